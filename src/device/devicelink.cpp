@@ -176,7 +176,7 @@ QueryOutcome DeviceLink::queryInformation(ReplyStore& store) {
         }
     } catch (const IoError&) {
         // A device that went away during its reply is gone, not a device with an unreadable one.
-        if (end != CaptureEnd::Stopped && end != CaptureEnd::CutOff && deviceGone()) {
+        if (end != CaptureEnd::Stopped && end != CaptureEnd::CutOff && !deviceAttached()) {
             return QueryOutcome::DeviceGone;
         }
         throw;
@@ -189,9 +189,10 @@ bool DeviceLink::open() {
     return lastOpenStatus_ == SiSuccess;
 }
 
-bool DeviceLink::deviceGone() {
+bool DeviceLink::deviceAttached() {
+    // A library may answer success with a count of 0 when nothing is attached.
     std::uint32_t count = 0;
-    return usb_.SI_GetNumDevices(&count) != SiSuccess;
+    return usb_.SI_GetNumDevices(&count) == SiSuccess && count > 0;
 }
 
 void DeviceLink::discardQueued(unsigned& repliesSeen) {
@@ -227,7 +228,7 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
             usb_.SI_Write(DeviceHandle, TxBuf.data(), BlockFrameSize, &lastWritten_);
         result.lastStatus = writeStatus;
         if (writeStatus != SiSuccess) {
-            if (deviceGone()) {
+            if (!deviceAttached()) {
                 return FrameResult::DeviceGone;
             }
             if (attempt < MaxFrameAttempts) {
@@ -239,7 +240,7 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
 
         const WaitResult wait = waitForQueued(ReplyTimeoutMs, false);
         if (wait != WaitResult::Queued) {
-            if (deviceGone()) {
+            if (!deviceAttached()) {
                 return FrameResult::DeviceGone;
             }
             continue;  // no reply in time: the frame goes out again

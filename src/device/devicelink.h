@@ -88,6 +88,10 @@ public:
     // What SI_Open answered the last time the link opened the device: why a device did not open.
     SiStatus lastOpenStatus() const { return lastOpenStatus_; }
 
+    // Whether a device is attached: the one question everybody asks of the bus (the window at
+    // start-up and every tick, the command-line tool, the transfer when a frame goes unanswered).
+    bool deviceAttached();
+
     // The device's state, as the window holds it.
     std::uint16_t Crc = 0;
     SiHandle DeviceHandle = 0;
@@ -108,7 +112,6 @@ private:
     WaitResult waitForQueued(std::uint32_t limitMs, bool stoppable);
     std::uint32_t readQueued();
     void discardQueued(unsigned& repliesSeen);
-    bool deviceGone();
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
 
     UsbXpress& usb_;
