@@ -8,12 +8,11 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "flashtool.h"
@@ -320,10 +319,9 @@ TEST(FlashProgram, BadInputs) {
         }
         // With --json, standard output is one JSON object carrying the exit code.
         if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end()) {
-            const QJsonDocument report =
-                QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
-            EXPECT_TRUE(report.isObject()) << c.name << "\n" << run.out;
-            EXPECT_EQ(report.object().value("exitCode").toInt(-1), run.code) << c.name;
+            const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+            EXPECT_TRUE(report.is_object()) << c.name << "\n" << run.out;
+            EXPECT_EQ(report.value("exitCode", -1), run.code) << c.name;
         }
     }
 }

@@ -4,8 +4,8 @@
 
 namespace zelmark::flashtext {
 
-QString say(const Sentence& sentence, std::uint8_t language) {
-    return QString::fromUtf8(language == LangDanish ? sentence.danish : sentence.english);
+Message say(const Sentence& sentence, std::uint8_t language) {
+    return Message(language == LangDanish ? sentence.danish : sentence.english);
 }
 
 const Sentence Usage{
