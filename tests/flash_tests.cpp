@@ -387,6 +387,11 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          {}},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        if (has(c.args, "--port") && !has(c.args, "--simulate")) {
+            continue;  // serial ports are Linux's; on Windows --port is a usage error
+        }
+#endif
         InProcess tool;
         c.arrange(tool);
         const Outcome run = tool.run(c.args);
