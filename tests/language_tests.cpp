@@ -89,7 +89,7 @@ TEST_F(CoreFixture, DanishFlagWithAndWithoutADevice) {
 }
 
 // A switch shows the explanation of the step the wizard is in and the big button's caption in
-// the new language (the intro and the old language's caption were a user's fault report).
+// the new language: not the intro instead, and not the caption in the old language.
 TEST_F(CoreFixture, LanguageSwitchKeepsTheStepsExplanationAndButton) {
     open();
     EXPECT_EQ(state(Control::GoBtn).caption, "Start");

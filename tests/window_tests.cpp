@@ -250,6 +250,7 @@ TEST(ScratchFile, FallsBackToAWritableDirectory) {
     ::close(toParent[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended without exiting: " << status;
     if (WEXITSTATUS(status) == 100) {
         GTEST_SKIP() << "needs root to take another user's view";
     }

@@ -42,8 +42,8 @@ enum TextId : int {
     TxtWrongSubmodel,
     TxtWrongModel,
     TxtUnplugFirst,
-    // Added by this program: the transfer was given up, why a device did not open, and a close
-    // that waits for the transfer.
+    // What went wrong and what happens next: the transfer was given up, why a device did not
+    // open, and a close that waits for the transfer.
     TxtTransferFailed,
     TxtAccessDenied,
     TxtDeviceBusy,
