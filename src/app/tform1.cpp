@@ -113,17 +113,9 @@ void TForm1::createControls() {
     }
     as<QPushButton>(control(Control::GoBtn))->setDefault(true);
 
-    std::vector<const ControlDesign*> tabbed;
-    for (const ControlDesign& d : controlTable()) {
-        if (d.tabOrder >= 0) {
-            tabbed.push_back(&d);
-        }
-    }
-    std::sort(tabbed.begin(), tabbed.end(), [](const ControlDesign* a, const ControlDesign* b) {
-        return a->tabOrder < b->tabOrder;
-    });
+    const std::vector<Control> tabbed = tabOrder();
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
-        setTabOrder(control(tabbed[i - 1]->id), control(tabbed[i]->id));
+        setTabOrder(control(tabbed[i - 1]), control(tabbed[i]));
     }
 
     Timer1 = new QTimer(this);

@@ -121,17 +121,11 @@ void UpdaterWindow::createControls() {
         }
         controls_[static_cast<std::size_t>(d.id)] = hwnd;
     }
-    std::vector<const ControlDesign*> tabbed;
-    for (const ControlDesign& d : controlTable()) {
-        if (d.kind != ControlKind::GroupBox && d.tabOrder >= 0) {
-            tabbed.push_back(&d);
-        }
-    }
-    std::sort(tabbed.begin(), tabbed.end(), [](const ControlDesign* a, const ControlDesign* b) {
-        return a->tabOrder < b->tabOrder;
-    });
+    // Group boxes take no focus: they keep the place their creation gave them.
+    std::vector<Control> tabbed = tabOrder();
+    std::erase_if(tabbed, [](Control id) { return design(id).kind == ControlKind::GroupBox; });
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
-        SetWindowPos(control(tabbed[i]->id), control(tabbed[i - 1]->id), 0, 0, 0, 0,
+        SetWindowPos(control(tabbed[i]), control(tabbed[i - 1]), 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
