@@ -450,4 +450,21 @@ TEST_F(OnScreen, FlagButtonsShowTheirFlags) {
     EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
 }
 
+// A close asked for during the information query: the close, queued behind the press that
+// starts the query, arrives while the query runs. The query stops without an error box, and
+// the window closes once it has returned; nothing is sent to the device.
+TEST_F(StandInWindow, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
+    auto updater = start("preset=fit", true);
+    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_TRUE(updater->waitForText(Lap1, TxtStatusFound));  // the monitor has seen the device
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    updater->click(GoBtn);
+    ASSERT_TRUE(updater->waitForText(GoBtn, TxtNextStep));
+    updater->click(GoBtn);  // Next step: the device attached, the query starts at once
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("version.tmp")));  // the query had begun
+    EXPECT_FALSE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
+}
+
 }  // namespace

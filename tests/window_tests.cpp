@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "scratchfile.h"
@@ -293,6 +294,29 @@ TEST_F(WindowFixture, CloseDuringTheTransferKeepsTheWindowUntilItsEnd) {
     form->click(Control::GoBtn);
     EXPECT_TRUE(visibleLater);
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A close during the information query: the query stops at once, no error is shown, and the
+// window closes when the query has returned, not inside it.
+TEST_F(WindowFixture, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
+    device.plug();
+    device.device().timing.infoAnswerUs = 3'000'000;  // a slow device: the capture waits
+    open();
+    tick();
+    form->click(Control::GoBtn);  // Start
+    bool visibleAfterTheClose = false;
+    // Delivered at the query's first message pump.
+    QTimer::singleShot(0, form.get(), [&] {
+        form->close();
+        visibleAfterTheClose = form->isVisible();
+    });
+    form->click(Control::GoBtn);  // Next step: the query
+    EXPECT_TRUE(visibleAfterTheClose);
+    EXPECT_LT(clock.nowMs(), 1000u);  // the query returned at once
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
 }

@@ -219,7 +219,7 @@ void TForm1::render() {
             control(*model.focus)->setFocus();
         }
     }
-    if (model.closeRequested && !core_.operationRunning() && !closing_ && isVisible()) {
+    if (core_.mayClose() && !closing_ && isVisible()) {
         closing_ = true;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
@@ -255,9 +255,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    const bool mayClose =
-        (core_.model().closeRequested && !core_.operationRunning()) || core_.requestClose();
-    if (!mayClose) {
+    core_.requestClose();
+    if (!core_.mayClose()) {
         // An exchange is running: the window closes once it has returned.
         closing_ = false;
         event->ignore();

@@ -302,7 +302,7 @@ void UpdaterWindow::render() {
             SetFocus(control(*model.focus));
         }
     }
-    if (model.closeRequested && !closing_) {
+    if (core_.mayClose() && !closing_) {
         closing_ = true;
         PostMessageW(window_, WM_CLOSE, 0, 0);
     }
@@ -440,11 +440,14 @@ LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_CLOSE:
-            if (core_.model().closeRequested || core_.requestClose()) {
+            core_.requestClose();
+            if (core_.mayClose()) {
                 KillTimer(window_, Timer1Id);
                 DestroyWindow(window_);
             } else {
-                render();  // an exchange is running: the window closes once it has returned
+                // An exchange is running: the window closes once it has returned.
+                closing_ = false;
+                render();
             }
             return 0;
         case WM_DESTROY:
