@@ -137,3 +137,26 @@ TEST_F(CoreFixture, GermanChangesNoTextButTheWizardGoesOn) {
     EXPECT_EQ(state(Control::Comment).caption, text(TxtTurnOn, LangDanish));
     EXPECT_EQ(state(Control::GoBtn).caption, text(TxtNextStep, LangDanish));
 }
+
+// What a screen reader says for a control: its caption in the window's language, or for a flag
+// button, which shows a flag only, the language it chooses, named in that language. The name
+// is said, not drawn: the flag buttons' captions stay empty.
+TEST_F(CoreFixture, ScreenReaderNamesFollowTheWindowsLanguage) {
+    open();
+    core->GoBtnClick();  // "Next step"
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        if (language == LangDanish) {
+            core->DKBtnClick();
+        } else {
+            core->UKBtnClick();
+        }
+        EXPECT_EQ(state(Control::GoBtn).spokenName(), text(TxtNextStep, language));
+        EXPECT_EQ(state(Control::OrderBox).spokenName(), text(TxtSequence, language));
+        EXPECT_EQ(state(Control::UKBtn).spokenName(), "English");
+        EXPECT_EQ(state(Control::DKBtn).spokenName(), "Dansk");
+        EXPECT_EQ(state(Control::GBtn).spokenName(), "Deutsch");
+        for (Control flag : {Control::UKBtn, Control::DKBtn, Control::GBtn}) {
+            EXPECT_EQ(state(flag).caption, "") << static_cast<int>(flag);
+        }
+    }
+}

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <QFontMetrics>
 
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -151,6 +152,36 @@ TEST_F(WindowFixture, FocusReturnsToTheBigButton) {
     EXPECT_EQ(form->focusWidget(), form->GoBtn);
     QTest::keyClick(form.get(), Qt::Key_Return);
     EXPECT_EQ(form->core().step(), StepFinish);
+}
+
+// What a screen reader is told, through Qt's accessibility interface: every button and box by
+// its caption in the window's language, the flag buttons by the language each one chooses.
+TEST_F(WindowFixture, ScreenReaderHearsEveryButtonsName) {
+    open();
+    auto spoken = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name).toStdString() : "(none)";
+    };
+    form->click(Control::GoBtn);  // "Next step"
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        form->click(language == LangDanish ? Control::DKBtn : Control::UKBtn);
+        auto text = [&](TextId id) { return std::string(catalogueText(id, language)); };
+        const std::pair<QWidget*, std::string> names[] = {
+            {form->GoBtn, text(TxtNextStep)},
+            {form->UKBtn, "English"},
+            {form->DKBtn, "Dansk"},
+            {form->GBtn, "Deutsch"},
+            {form->OrderBox, text(TxtSequence)},
+            {form->ExplanationBox, text(TxtExplanation)},
+            {form->SoftwareBox, text(TxtNewSoftware)},
+            {form->GroupBox3, "Zelmark"},
+        };
+        for (const auto& [widget, name] : names) {
+            EXPECT_EQ(spoken(widget), name)
+                << widget->objectName().toStdString() << " in " << int(language);
+        }
+    }
+    EXPECT_TRUE(form->UKBtn->text().isEmpty());  // the flag's name is said, not drawn
 }
 
 TEST_F(WindowFixture, EnterPressesTheBigButton) {

@@ -199,6 +199,11 @@ void TForm1::render() {
                 break;
             }
         }
+        // What a screen reader says: the caption, or the name of what a picture shows.
+        const QString spokenName = QString::fromStdString(state.spokenName());
+        if (widget->accessibleName() != spokenName) {
+            widget->setAccessibleName(spokenName);
+        }
         widget->setEnabled(state.enabled);
         widget->setVisible(state.visible);
     }

@@ -264,9 +264,11 @@ void UpdaterWindow::render() {
         const auto index = static_cast<std::size_t>(d.id);
         HWND hwnd = controls_[index];
         const ControlState& state = model[d.id];
-        if (shownCaptions_[index] != state.caption) {
-            shownCaptions_[index] = state.caption;
-            SetWindowTextW(hwnd, toWide(state.caption).c_str());
+        // A control's window text is what the system's accessibility layer reads. An
+        // owner-drawn flag button carries its language's name there without drawing it.
+        if (shownCaptions_[index] != state.spokenName()) {
+            shownCaptions_[index] = state.spokenName();
+            SetWindowTextW(hwnd, toWide(state.spokenName()).c_str());
             if (d.autoSize) {
                 fitToCaption(d.id);
             }

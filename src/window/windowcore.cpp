@@ -51,7 +51,12 @@ WindowCore::WindowCore(UsbXpress& usb, Clock& clock, ImageBytes image, Hooks hoo
       link_(usb, clock, image,
             LinkHooks{[this] { pump(); },
                       // A close stops a query at once; a transfer always runs to its end.
-                      [this] { return closePending_ && !transferring_; }}) {}
+                      [this] { return closePending_ && !transferring_; }}) {
+    // The flag buttons show a flag only: a screen reader says the language each one chooses.
+    at(UKBtn).accessibleName = languageName(LangEnglish);
+    at(DKBtn).accessibleName = languageName(LangDanish);
+    at(GBtn).accessibleName = languageName(LangGerman);
+}
 
 void WindowCore::pump() {
     if (hooks_.pumpMessages) {
