@@ -506,4 +506,49 @@ TEST_F(OnScreen, FlagButtonsShowTheirFlags) {
     EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
 }
 
+// A close asked for during the information query: the close, queued behind the press that
+// starts the query, arrives while the query runs. The query stops without an error box, and
+// the window closes once it has returned; nothing is sent to the device.
+TEST_F(StandInWindow, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
+    auto updater = start("preset=fit", true);
+    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_TRUE(updater->waitForText(Lap1, TxtStatusFound));  // the monitor has seen the device
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    updater->click(GoBtn);
+    ASSERT_TRUE(updater->waitForText(GoBtn, TxtNextStep));
+    updater->click(GoBtn);  // Next step: the device attached, the query starts at once
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("version.tmp")));  // the query had begun
+    EXPECT_FALSE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
+}
+
+// What the system's accessibility layer reads for a button is its window text: the flag
+// buttons, which draw their flag only, carry the name of the language each one chooses; the
+// big button its caption, in the window's language.
+TEST_F(StandInWindow, ButtonsCarryTheNameAScreenReaderSays) {
+    auto updater = start("preset=fit", false);
+    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtIntro));
+    for (Control flag : {UKBtn, DKBtn, GBtn}) {
+        const LONG_PTR style = GetWindowLongPtrW(updater->control(flag), GWL_STYLE);
+        EXPECT_EQ(style & BS_TYPEMASK, BS_OWNERDRAW) << static_cast<int>(flag);  // not drawn
+    }
+    auto expectFlagNames = [&](const char* when) {
+        EXPECT_EQ(updater->text(UKBtn), L"English") << when;
+        EXPECT_EQ(updater->text(DKBtn), L"Dansk") << when;
+        EXPECT_EQ(updater->text(GBtn), L"Deutsch") << when;
+    };
+    expectFlagNames("in English");
+    EXPECT_EQ(updater->text(GoBtn), L"Start");
+    updater->click(DKBtn);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtIntro, LangDanish));
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    updater->click(GoBtn);
+    EXPECT_TRUE(updater->waitForText(GoBtn, TxtNextStep, LangDanish)) << narrow(*updater, GoBtn);
+    expectFlagNames("in Danish");
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+}
+
 }  // namespace

@@ -359,4 +359,11 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer) {
     return result;
 }
 
+bool DeviceLink::deviceAnswers() {
+    // The library's time-outs only: a capture that runs meanwhile keeps its own read time-out.
+    usb_.SI_SetTimeouts(TransferTimeoutMs, TransferTimeoutMs);
+    char product[SiMaxDeviceStringLength] = {};  // the text itself is not needed
+    return usb_.SI_GetProductString(DeviceIndex, product, SiReturnDescription) == SiSuccess;
+}
+
 }  // namespace zelmark

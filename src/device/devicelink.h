@@ -101,6 +101,10 @@ public:
     std::array<std::uint8_t, protocol::BufferSize> TxBuf{};
     std::array<std::uint8_t, protocol::BufferSize> RxBuf{};
 
+    // Whether the attached device answers: its product string can be read, with the short
+    // time-outs set first. The window asks this when a device arrives, before it trusts it.
+    bool deviceAnswers();
+
 private:
     enum class WaitResult { Queued, TimedOut, Failed, Stopped };
     enum class FrameResult { Acknowledged, NoAcknowledge, DeviceGone };

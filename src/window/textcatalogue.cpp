@@ -160,4 +160,17 @@ const char* catalogueText(TextId id, std::uint8_t language) {
     }
 }
 
+const char* languageName(std::uint8_t language) {
+    switch (language) {
+        case LangDanish:
+            return "Dansk";
+        case LangEnglish:
+            return "English";
+        case LangGerman:
+            return "Deutsch";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace zelmark
