@@ -5,13 +5,18 @@
 //   win_update_*         an information query and the whole update through SiUSBXp.dll (the
 //                        stand-in) against the device's limit for the same work, as on Linux:
 //                        every byte's wire time both ways, the device's own time before its
-//                        answers, and the protocol's fixed waits
+//                        answers, and the protocol's fixed waits; once with reads that come
+//                        back as soon as anything has arrived (early), once with reads that
+//                        wait for every byte asked for (strict)
+//   win_query_s_strict   the information query alone with strict reads, from opening the
+//                        device to the verdict
 // Prints "name value" lines.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -122,22 +127,30 @@ double windowShownMs(const std::filesystem::path& program) {
     return best;
 }
 
-}  // namespace
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-int main() {
-    const std::filesystem::path folder = programFolder();
-    const double shownMs = windowShownMs(folder / "zelmark-updater.exe");
+struct LibraryRun {
+    double queryS = 0;
+    double updateS = 0;  // the query and the transfer
+    std::uint64_t bytes = 0;
+};
 
+// The query and the whole update through the stand-in library with the given read mode.
+LibraryRun updateThroughLibrary(const std::filesystem::path& folder, const char* readMode) {
     TempDir dir;
     const std::filesystem::path flash = dir.file("flash.bin");
-    SetEnvironmentVariableW(L"ZELMARK_STANDIN", (L"preset=fit;flash=" + flash.wstring()).c_str());
-    double wallS = 0;
-    std::uint64_t bytes = 0;
+    const std::wstring settings = L"preset=fit;read=" +
+                                  std::wstring(readMode, readMode + std::strlen(readMode)) +
+                                  L";flash=" + flash.wstring();
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", settings.c_str());
+    LibraryRun run;
     {
         SiUsbXpLibrary library((folder / "SiUSBXp.dll").wstring());
         if (!library.loaded()) {
             std::fprintf(stderr, "zelmark-win-bench: %s\n", library.describeLoadProblem().c_str());
-            return 1;
+            std::exit(1);
         }
         CountingUsb usb(library);
         RealClock clock;
@@ -145,29 +158,45 @@ int main() {
         MemoryReplyStore reply;
         TransferObserver observer;
         const auto start = std::chrono::steady_clock::now();
-        if (link.queryInformation(reply) != QueryOutcome::Read ||
-            link.sendFirmware(observer).outcome != TransferOutcome::Completed) {
+        const bool read =
+            link.queryInformation(reply) == QueryOutcome::Read && link.verdict() == Verdict::Ready;
+        run.queryS = secondsSince(start);
+        if (!read || link.sendFirmware(observer).outcome != TransferOutcome::Completed) {
             std::fprintf(stderr, "zelmark-win-bench: the update through the library failed\n");
-            return 1;
+            std::exit(1);
         }
-        wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        bytes = usb.bytes;
+        run.updateS = secondsSince(start);
+        run.bytes = usb.bytes;
     }  // the library unloads and writes the flash
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
     if (!flashHoldsImage(TempDir::read(flash), embeddedImage())) {
         std::fprintf(stderr, "zelmark-win-bench: the emulated flash does not hold the image\n");
-        return 1;
+        std::exit(1);
     }
+    return run;
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path folder = programFolder();
+    const double shownMs = windowShownMs(folder / "zelmark-updater.exe");
+    const LibraryRun early = updateThroughLibrary(folder, "early");
+    const LibraryRun strict = updateThroughLibrary(folder, "strict");
 
     const EmulatorStats work = deviceWork();
     const double wireS =
-        static_cast<double>(bytes) * static_cast<double>(VirtualZelmark::ByteTimeNs) / 1e9;
+        static_cast<double>(early.bytes) * static_cast<double>(VirtualZelmark::ByteTimeNs) / 1e9;
     const double fixedS = (5.0 * protocol::SettlePauseMs + protocol::RecordQuietGapMs +
                            work.naks * protocol::NakPauseMs) /
                           1000.0;
     const double limitS = wireS + static_cast<double>(work.busyUs) / 1e6 + fixedS;
     std::printf("win_window_shown_ms %.0f\n", shownMs);
-    std::printf("win_update_wall_s %.3f\n", wallS);
     std::printf("win_limit_s %.3f\n", limitS);
-    std::printf("win_update_ratio %.4f\n", wallS / limitS);
+    std::printf("win_update_wall_s_early %.3f\n", early.updateS);
+    std::printf("win_update_ratio_early %.4f\n", early.updateS / limitS);
+    std::printf("win_update_wall_s_strict %.3f\n", strict.updateS);
+    std::printf("win_update_ratio_strict %.4f\n", strict.updateS / limitS);
+    std::printf("win_query_s_strict %.3f\n", strict.queryS);
     return 0;
 }

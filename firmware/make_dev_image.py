@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes the deterministic development image zelmark-dev.bin.
 
-The header carries the values of the delivered firmware; the vector table
-points every vector, the reset vector included, into the code area; the code
-area is pseudo-random bytes from a fixed seed, with the erased (0xFF) and
-zeroed regions where the delivered firmware has them. Running the script again
+The header carries the header values of the firmware image this program
+carries (version 1.05); the vector table points every vector, the reset vector
+included, into the code area; the code area is pseudo-random bytes from a fixed
+seed, with the erased (0xFF) and zeroed regions where that image has them. Running the script again
 gives the same file byte for byte.
 """
 import pathlib

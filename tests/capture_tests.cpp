@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <set>
+#include <string>
 
 #include "devicelink.h"
 #include "scriptedusb.h"
@@ -80,6 +82,51 @@ TEST_F(CaptureFixture, EndsAfterTheReadTimeoutOrAShortGapBehindAWholeRecord) {
         link.CaptureReply(store);
         EXPECT_EQ(file(), c.reply) << c.name;
         EXPECT_EQ(clock.nowMs() - start, c.endsAfterMs) << c.name;
+    }
+}
+
+// However the library's reads come back and however the reply is cut into pieces, the query
+// reads the whole record in the device's own time: no read waits for bytes that have not
+// arrived, and a read that brings nothing while bytes are queued is tried again.
+TEST(CaptureReadings, QueryTakesTheDevicesTimeWhateverTheReadsDo) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> pieces;
+        std::set<unsigned> emptyReads;
+    };
+    const Case cases[] = {
+        {"one piece", {}, {}},
+        {"three pieces", {8, 8, 8}, {}},
+        {"byte by byte", std::vector<std::size_t>(22, 1), {}},
+        {"first read empty", {}, {1}},
+        {"every other read empty", {8, 8, 8}, {1, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        double earlyMs = 0;
+        for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + readModeName(mode));
+            VirtualClock clock;
+            VirtualZelmark device(clock);
+            device.readMode = mode;
+            device.emptyReads = c.emptyReads;
+            device.device().infoReply.splitSizes = c.pieces;
+            device.device().identity.serial = 4242;
+            DeviceLink link(device, clock, embeddedImage());
+            MemoryReplyStore store;
+            ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
+            EXPECT_EQ(store.bytes(), device.device().informationReply());
+            EXPECT_EQ(link.deviceInfo().serial, 4242);
+            EXPECT_EQ(device.wireStats().readWaitUs, 0u);
+            const double ms = static_cast<double>(clock.nowUs()) / 1000.0;
+            // Two settling pauses, the device's answer and the quiet gap behind the record,
+            // and little else.
+            EXPECT_LT(ms, 2.0 * protocol::SettlePauseMs + protocol::RecordQuietGapMs + 75.0);
+            if (mode == ReadMode::Early) {
+                earlyMs = ms;
+            } else {
+                EXPECT_EQ(ms, earlyMs);
+            }
+        }
     }
 }
 

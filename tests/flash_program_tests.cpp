@@ -70,8 +70,8 @@ struct SilentPort {
 
 }  // namespace
 
-// Every bad input of issue-tracker reports: the exit code and the key words of each message, and
-// what must not be said instead.
+// Bad input, and ports, devices and trace files that cannot be used, as a user meets them: the
+// exit code and the key words of each message, and what must not be said instead.
 TEST(FlashProgram, BadInputs) {
     TempDir dir;
     const std::string file = dir.file("firmware.txt").string();

@@ -9,7 +9,8 @@
 
 using namespace zelmark;
 
-TEST(EmbeddedImage, HeaderHoldsTheDeliveredValues) {
+// The header values of the firmware image this program carries: Zelmark (3098), version 1.05.
+TEST(EmbeddedImage, HeaderHoldsTheValuesOfTheImageThisProgramCarries) {
     const ImageBytes image = embeddedImage();
     EXPECT_GE(FirmwareImageStoredSize, FirmwareImageSize);
     const std::vector<std::uint8_t> preamble(image.begin(), image.begin() + 16);

@@ -89,7 +89,7 @@ TEST_F(CoreFixture, DanishFlagWithAndWithoutADevice) {
 }
 
 // A switch shows the explanation of the step the wizard is in and the big button's caption in
-// the new language (the intro and the old language's caption were a user's fault report).
+// the new language: not the intro instead, and not the caption in the old language.
 TEST_F(CoreFixture, LanguageSwitchKeepsTheStepsExplanationAndButton) {
     open();
     EXPECT_EQ(state(Control::GoBtn).caption, "Start");
@@ -136,4 +136,27 @@ TEST_F(CoreFixture, GermanChangesNoTextButTheWizardGoesOn) {
     core->DKBtnClick();  // back to Danish: the step's own texts
     EXPECT_EQ(state(Control::Comment).caption, text(TxtTurnOn, LangDanish));
     EXPECT_EQ(state(Control::GoBtn).caption, text(TxtNextStep, LangDanish));
+}
+
+// What a screen reader says for a control: its caption in the window's language, or for a flag
+// button, which shows a flag only, the language it chooses, named in that language. The name
+// is said, not drawn: the flag buttons' captions stay empty.
+TEST_F(CoreFixture, ScreenReaderNamesFollowTheWindowsLanguage) {
+    open();
+    core->GoBtnClick();  // "Next step"
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        if (language == LangDanish) {
+            core->DKBtnClick();
+        } else {
+            core->UKBtnClick();
+        }
+        EXPECT_EQ(state(Control::GoBtn).spokenName(), text(TxtNextStep, language));
+        EXPECT_EQ(state(Control::OrderBox).spokenName(), text(TxtSequence, language));
+        EXPECT_EQ(state(Control::UKBtn).spokenName(), "English");
+        EXPECT_EQ(state(Control::DKBtn).spokenName(), "Dansk");
+        EXPECT_EQ(state(Control::GBtn).spokenName(), "Deutsch");
+        for (Control flag : {Control::UKBtn, Control::DKBtn, Control::GBtn}) {
+            EXPECT_EQ(state(flag).caption, "") << static_cast<int>(flag);
+        }
+    }
 }

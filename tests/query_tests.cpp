@@ -24,8 +24,6 @@ TEST_F(QueryFixture, ReadsTheRecordBehindTheMarker) {
     device.device().infoReply.trailing = {0xCC, 0x01, 0x02, 0x03};
     device.device().identity = {3098, 4660, 26505, 1, 100};
     ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read);
-    EXPECT_EQ(link.InfoMarker, 0xCC);
-    EXPECT_EQ(link.InfoIndex, 0);
     EXPECT_EQ(link.InfoBytes[0], 0x0C);  // model code, high byte first
     EXPECT_EQ(link.InfoBytes[1], 0x1A);
     EXPECT_EQ(link.InfoBytes[2], 0x34);  // serial, low byte first
@@ -39,6 +37,20 @@ TEST_F(QueryFixture, ReadsTheRecordBehindTheMarker) {
     EXPECT_EQ(info.submodel, 1);
     EXPECT_EQ(info.updaterVersion, 100);
     EXPECT_FALSE(device.isOpen());
+}
+
+// The record is the 16 bytes behind the first marker, whatever they hold: a serial number, a
+// version or an updater that holds the marker byte 0xCC is read as it is, not taken for a marker.
+TEST_F(QueryFixture, MarkerBytesInsideTheRecordAreData) {
+    device.device().infoReply.leading = {0x00, 0x55};
+    device.device().identity = {3098, 0xCCCC, 0x01CC, 1, 0xCC};
+    ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read);
+    const DeviceInfo info = link.deviceInfo();
+    EXPECT_EQ(info.model, 3098);
+    EXPECT_EQ(info.serial, 0xCCCC);
+    EXPECT_EQ(info.currentVersion, 0x01CC);
+    EXPECT_EQ(info.submodel, 1);
+    EXPECT_EQ(info.updaterVersion, 0xCC);
 }
 
 TEST_F(QueryFixture, ExchangeOrderAndTiming) {

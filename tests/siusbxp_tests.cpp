@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,20 +60,6 @@ struct StandInFixture : ::testing::Test {
     }
 };
 
-bool flashHoldsImage(const std::vector<std::uint8_t>& flash, ImageBytes image) {
-    constexpr std::size_t CodeStart = 0x4000;
-    constexpr std::size_t VectorStart = 0xFFE0;
-    if (flash.size() != 0x10000) {
-        return false;
-    }
-    return std::equal(image.data() + CodeAreaOffset,
-                      image.data() + CodeAreaOffset + BlockCount * BlockSize,
-                      flash.begin() + CodeStart) &&
-           std::equal(image.data() + VectorTableOffset,
-                      image.data() + VectorTableOffset + VectorTableSize,
-                      flash.begin() + VectorStart);
-}
-
 }  // namespace
 
 TEST(SiUsbXpStatus, LibraryStatusesMeanWhatTheCallSays) {
@@ -109,16 +96,24 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     StandInConfig config;
     applySettings(config,
                   "preset=other-model; cable=out\nunplugAt=40;pieces=3;nakRate=0.25;"
-                  "flash=C:\\out\\flash.bin;preset=nosuch;nakRate=2;pieces=0;colour=red");
+                  "flash=C:\\out\\flash.bin;read=strict;shortWrites=3, 7;emptyReads=2;"
+                  "preset=nosuch;nakRate=2;pieces=0;colour=red;read=sometimes;emptyReads=0");
     EXPECT_EQ(config.preset, "other-model");
     EXPECT_FALSE(config.cableIn);
     EXPECT_EQ(config.unplugAt, 40u);
     EXPECT_EQ(config.pieces, 3u);
     EXPECT_DOUBLE_EQ(config.nakRate, 0.25);
     EXPECT_EQ(config.flashPath, "C:\\out\\flash.bin");
+    EXPECT_EQ(config.readMode, ReadMode::Strict);
+    EXPECT_EQ(config.shortWrites, (std::set<unsigned>{3, 7}));
+    EXPECT_EQ(config.emptyReads, (std::set<unsigned>{2}));
     const std::vector<std::string> problems = {
-        "preset=nosuch: no such preset", "nakRate=2: a probability from 0 to 1",
-        "pieces=0: a count of 1 or more", "colour=red: unknown setting"};
+        "preset=nosuch: no such preset",
+        "nakRate=2: a probability from 0 to 1",
+        "pieces=0: a count of 1 or more",
+        "colour=red: unknown setting",
+        "read=sometimes: early or strict",
+        "emptyReads=0: read numbers from 1, separated by commas"};
     EXPECT_EQ(config.problems, problems);
 }
 
@@ -150,30 +145,65 @@ TEST_F(StandInFixture, LibraryBesideTheProgramIsLoadedWithItsNineCalls) {
     EXPECT_EQ(library.SI_Close(handle), SiInvalidHandle);
 }
 
-TEST_F(StandInFixture, WholeUpdateLeavesTheImageInTheFlash) {
-    useDevice("preset=fit;pieces=3");
-    SiUsbXpLibrary library;
-    ASSERT_TRUE(library.loaded()) << library.describeLoadProblem();
-    DeviceLink link(library, clock, embeddedImage());
-    MemoryReplyStore store;
+// The backend's query and update through the library, under each reading of when the library's
+// read comes back: early, as soon as anything has arrived, or strict, only when the count asked
+// for has arrived or the read time-out has passed. No read may wait for bytes that have not
+// arrived, which the stand-in's log counts.
+class StandInReadings : public StandInFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void useDevice(const std::string& settings) {
+        StandInFixture::useDevice(settings + ";read=" + GetParam());
+    }
+    void expectNoReadWaited() {
+        const std::string log = logText();
+        EXPECT_NE(log.find(std::string("reads ") + GetParam()), std::string::npos);
+        const std::string waited = "reads have waited ";
+        for (std::size_t at = log.find(waited); at != std::string::npos;
+             at = log.find(waited, at + 1)) {
+            EXPECT_EQ(log.compare(at + waited.size(), 5, "0 us "), 0)
+                << log.substr(at, log.find('\n', at) - at);
+        }
+    }
+};
 
-    ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
-    EXPECT_EQ(link.deviceInfo().model, 3098);
-    EXPECT_EQ(link.verdict(), Verdict::Ready);
+TEST_P(StandInReadings, WholeUpdateLeavesTheImageInTheFlash) {
+    struct Case {
+        const char* settings;
+        unsigned resends;
+    };
+    const Case cases[] = {
+        {"preset=fit;pieces=3", 0},
+        // Write 3 is block 2's first copy, read 2 would bring block 2's ACK.
+        {"preset=fit;shortWrites=3;emptyReads=2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        useDevice(c.settings);
+        SiUsbXpLibrary library;
+        ASSERT_TRUE(library.loaded()) << library.describeLoadProblem();
+        DeviceLink link(library, clock, embeddedImage());
+        MemoryReplyStore store;
 
-    TransferObserver observer;
-    const TransferResult result = link.sendFirmware(observer);
-    ASSERT_EQ(result.outcome, TransferOutcome::Completed);
-    EXPECT_EQ(result.progress.frame, TransferFrameCount);
-    // The stand-in wrote its flash when the link closed the device.
-    EXPECT_TRUE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
-    const std::string log = logText();
-    EXPECT_NE(log.find("command 23"), std::string::npos) << log.substr(0, 2000);
-    EXPECT_NE(log.find("block 91 at 0xF400"), std::string::npos);
-    EXPECT_NE(log.find("vector block at 0xFFE0"), std::string::npos);
+        ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
+        EXPECT_EQ(link.deviceInfo().model, 3098);
+        EXPECT_EQ(link.verdict(), Verdict::Ready);
+
+        TransferObserver observer;
+        const TransferResult result = link.sendFirmware(observer);
+        ASSERT_EQ(result.outcome, TransferOutcome::Completed);
+        EXPECT_EQ(result.progress.frame, TransferFrameCount);
+        EXPECT_EQ(result.progress.resends, c.resends);
+        // The stand-in wrote its flash when the link closed the device.
+        EXPECT_TRUE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
+        const std::string log = logText();
+        EXPECT_NE(log.find("command 23"), std::string::npos) << log.substr(0, 2000);
+        EXPECT_NE(log.find("block 91 at 0xF400"), std::string::npos);
+        EXPECT_NE(log.find("vector block at 0xFFE0"), std::string::npos);
+        expectNoReadWaited();
+    }
 }
 
-TEST_F(StandInFixture, RefusingDevicesAreReadRight) {
+TEST_P(StandInReadings, RefusingDevicesAreReadRight) {
     struct Case {
         const char* settings;
         std::uint16_t model;
@@ -182,7 +212,7 @@ TEST_F(StandInFixture, RefusingDevicesAreReadRight) {
     };
     const Case cases[] = {
         {"preset=other-model;pieces=3", 3099, 100, Verdict::WrongModel},
-        {"preset=old-updater", 3098, 99, Verdict::WrongFirmware},
+        {"preset=old-updater;emptyReads=1", 3098, 99, Verdict::WrongFirmware},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -194,10 +224,11 @@ TEST_F(StandInFixture, RefusingDevicesAreReadRight) {
         EXPECT_EQ(link.deviceInfo().model, c.model);
         EXPECT_EQ(link.deviceInfo().updaterVersion, c.updaterVersion);
         EXPECT_EQ(link.verdict(), c.verdict);
+        expectNoReadWaited();
     }
 }
 
-TEST_F(StandInFixture, CablePulledDuringTheTransferEndsAsDeviceGone) {
+TEST_P(StandInReadings, CablePulledDuringTheTransferEndsAsDeviceGone) {
     useDevice("preset=fit;unplugAt=40");
     SiUsbXpLibrary library;
     DeviceLink link(library, clock, embeddedImage());
@@ -209,7 +240,11 @@ TEST_F(StandInFixture, CablePulledDuringTheTransferEndsAsDeviceGone) {
     std::uint32_t count = 1;
     EXPECT_EQ(library.SI_GetNumDevices(&count), SiDeviceNotFound);
     EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(link.deviceAttached());
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, StandInReadings, ::testing::Values("early", "strict"),
+                         [](const auto& test) { return std::string(test.param); });
 
 TEST_F(StandInFixture, SettingsFilePlugsAndPullsTheCableWhileTheProgramRuns) {
     const std::filesystem::path settings = dir.file("standin.txt");

@@ -11,7 +11,7 @@ TEST_F(CoreFixture, FirmwareBoxDescribesTheImage) {
         const char *sw1, *sw2, *sw3, *sw6;
     };
     const Case cases[] = {
-        {"delivered", TestImage(), "Zelmark", "1.05", "", "-----"},
+        {"the image this program carries", TestImage(), "Zelmark", "1.05", "", "-----"},
         {"other model", TestImage().model(3099), "3099", "1.05", "", "-----"},
         {"version 5", TestImage().mainVersion(5), "Zelmark", "0.05", "", "-----"},
         {"version 1000", TestImage().mainVersion(1000), "Zelmark", "10.00", "", "-----"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "devicelink.h"
 #include "imageheader.h"
@@ -32,20 +33,32 @@ struct TransferFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(TransferFixture, CleanUpdateProgramsTheWholeImage) {
-    const TransferResult result = run();
-    ASSERT_EQ(result.outcome, TransferOutcome::Completed);
-    EXPECT_TRUE(device.flashEquals(embeddedImage()));
-    EXPECT_EQ(observer.counted, 47138u);  // 91 x 518: the vector block is not counted
-    EXPECT_EQ(observer.acknowledged, 92u);
-    EXPECT_EQ(result.progress.resends, 0u);
-    EXPECT_EQ(device.wireStats().bytesToDevice, 47664u);  // command 23 and 92 frames
-    EXPECT_EQ(device.wireStats().bytesFromDevice, 92u);
-    EXPECT_FALSE(device.isOpen());
-    // 750 ms of pauses, then per frame its wire time, the programming time and the ACK's wire time.
-    const double perFrameUs = 518 * 10.851 + 38000 + 10.851;
-    EXPECT_NEAR(static_cast<double>(clock.nowUs()), 750000 + 8 * 10.851 + 92 * perFrameUs,
-                92 * 12.0);
+// However the library's reads come back, the update takes the device's own time: no read ever
+// waits for bytes that have not arrived.
+TEST(Transfer, CleanUpdateProgramsTheWholeImageInTheDevicesTime) {
+    for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
+        SCOPED_TRACE(readModeName(mode));
+        VirtualClock clock;
+        VirtualZelmark device(clock);
+        device.readMode = mode;
+        DeviceLink link(device, clock, embeddedImage());
+        CountingObserver observer;
+        const TransferResult result = link.sendFirmware(observer);
+        ASSERT_EQ(result.outcome, TransferOutcome::Completed);
+        EXPECT_TRUE(device.flashEquals(embeddedImage()));
+        EXPECT_EQ(observer.counted, 47138u);  // 91 x 518: the vector block is not counted
+        EXPECT_EQ(observer.acknowledged, 92u);
+        EXPECT_EQ(result.progress.resends, 0u);
+        EXPECT_EQ(device.wireStats().bytesToDevice, 47664u);  // command 23 and 92 frames
+        EXPECT_EQ(device.wireStats().bytesFromDevice, 92u);
+        EXPECT_EQ(device.wireStats().readWaitUs, 0u);
+        EXPECT_FALSE(device.isOpen());
+        // 750 ms of pauses, then per frame its wire time, the programming time and the ACK's
+        // wire time.
+        const double perFrameUs = 518 * 10.851 + 38000 + 10.851;
+        EXPECT_NEAR(static_cast<double>(clock.nowUs()), 750000 + 8 * 10.851 + 92 * perFrameUs,
+                    92 * 12.0);
+    }
 }
 
 TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
@@ -101,26 +114,96 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
         {"cable pulled at the vector block", [](TransferFaults& f) { f.unplugAtFrame = 92; },
          TransferOutcome::Failed, FailureReason::DeviceGone, 92},
     };
-    for (const Case& c : cases) {
-        VirtualClock caseClock;
-        VirtualZelmark caseDevice(caseClock);
-        c.inject(caseDevice.device().faults);
-        DeviceLink caseLink(caseDevice, caseClock, embeddedImage());
-        CountingObserver caseObserver;
-        const TransferResult result = caseLink.sendFirmware(caseObserver);
-        EXPECT_EQ(result.outcome, c.outcome) << c.name;
-        EXPECT_EQ(result.reason, c.reason) << c.name;
-        EXPECT_FALSE(caseDevice.isOpen()) << c.name;
-        if (c.outcome == TransferOutcome::Completed) {
-            EXPECT_TRUE(caseDevice.flashEquals(embeddedImage())) << c.name;
-            EXPECT_EQ(caseObserver.counted, 47138u) << c.name;
-        } else {
-            EXPECT_FALSE(caseDevice.flashEquals(embeddedImage())) << c.name;
-            EXPECT_EQ(result.progress.frame, c.failedFrame) << c.name;
-            EXPECT_EQ(caseObserver.counted, 0u) << c.name;
+    for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(readModeName(mode));
+            VirtualClock caseClock;
+            VirtualZelmark caseDevice(caseClock);
+            caseDevice.readMode = mode;
+            c.inject(caseDevice.device().faults);
+            DeviceLink caseLink(caseDevice, caseClock, embeddedImage());
+            CountingObserver caseObserver;
+            const TransferResult result = caseLink.sendFirmware(caseObserver);
+            EXPECT_EQ(result.outcome, c.outcome) << c.name;
+            EXPECT_EQ(result.reason, c.reason) << c.name;
+            EXPECT_FALSE(caseDevice.isOpen()) << c.name;
+            if (c.outcome == TransferOutcome::Completed) {
+                EXPECT_TRUE(caseDevice.flashEquals(embeddedImage())) << c.name;
+                EXPECT_EQ(caseObserver.counted, 47138u) << c.name;
+            } else {
+                EXPECT_FALSE(caseDevice.flashEquals(embeddedImage())) << c.name;
+                EXPECT_EQ(result.progress.frame, c.failedFrame) << c.name;
+                EXPECT_EQ(caseObserver.counted, 0u) << c.name;
+            }
+            // Bounded: even a silent device is given up within seconds.
+            EXPECT_LT(caseClock.nowMs(), 20000u) << c.name;
         }
-        // Bounded: even a silent device is given up within seconds.
-        EXPECT_LT(caseClock.nowMs(), 20000u) << c.name;
+    }
+}
+
+// What a library may do that its description leaves open: a write that takes part of the frame
+// and reports success, a read that reports success with nothing although the reply is queued.
+// Neither costs more than a refusal would, and neither is ever taken for an answer.
+TEST(Transfer, LibraryShortWritesAndEmptyReadsAreNeverTakenForAnAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(VirtualZelmark&)> reading;
+        unsigned resends;
+        std::uint64_t extraMs;  // against the same update without them
+    };
+    const Case cases[] = {
+        // Write 1 is the update command: without it whole the device never enters update mode.
+        {"update command written short", [](VirtualZelmark& d) { d.shortWrites = {1}; }, 0,
+         protocol::NakPauseMs},
+        // Write 3 is block 2's first copy: it goes out whole again
+        // after the pause a refusal costs.
+        {"block 2 written short", [](VirtualZelmark& d) { d.shortWrites = {3}; }, 1,
+         protocol::NakPauseMs},
+        // Read 2 would bring block 2's NAK; RxBuf still holds block 1's ACK, which must not be
+        // taken for block 2's answer.
+        {"block 2's NAK read empty first",
+         [](VirtualZelmark& d) {
+             d.emptyReads = {2};
+             d.device().faults.nak.atFrames = {2};
+         },
+         1, protocol::NakPauseMs},
+        {"every reply read empty once",
+         [](VirtualZelmark& d) {
+             for (unsigned read = 1; read <= 200; read += 2) {
+                 d.emptyReads.insert(read);
+             }
+         },
+         0, TransferFrameCount * protocol::EmptyReadRetryMs},
+    };
+    auto updateMs = [](ReadMode mode, const std::function<void(VirtualZelmark&)>& reading,
+                       TransferResult& result, bool& flashHoldsImage) {
+        VirtualClock clock;
+        VirtualZelmark device(clock);
+        device.readMode = mode;
+        reading(device);
+        DeviceLink link(device, clock, embeddedImage());
+        CountingObserver observer;
+        result = link.sendFirmware(observer);
+        flashHoldsImage = device.flashEquals(embeddedImage()) && observer.counted == 47138u;
+        EXPECT_EQ(device.wireStats().readWaitUs, 0u);
+        return static_cast<double>(clock.nowUs()) / 1000.0;
+    };
+    for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + readModeName(mode));
+            TransferResult clean;
+            TransferResult result;
+            bool cleanFlash = false;
+            bool flash = false;
+            const double cleanMs = updateMs(
+                mode, [](VirtualZelmark&) {}, clean, cleanFlash);
+            const double ms = updateMs(mode, c.reading, result, flash);
+            ASSERT_EQ(result.outcome, TransferOutcome::Completed);
+            EXPECT_TRUE(flash);
+            EXPECT_EQ(result.progress.resends, c.resends);
+            // Within the wire time of the half frame and a slice of waiting.
+            EXPECT_NEAR(ms - cleanMs, static_cast<double>(c.extraMs), 15.0);
+        }
     }
 }
 
@@ -211,21 +294,26 @@ TEST(TransferReplies, FirstByteOfEachReadDecides) {
     }
 }
 
-TEST(TransferReplies, ByteCounterTakesTheLastWriteOfEachBlock) {
+// A write that reports fewer bytes than the frame's is not a whole frame, even when an ACK
+// follows: the frame is written again whole, and only whole frames are counted.
+TEST(TransferReplies, ShortWriteIsWrittenAgainWholeAndNeverCounted) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
-    bool nakSent = false;
-    usb.writeCounts = {0, 100, 0};  // command, block 1 (short write, NAK), block 1 again
+    usb.writeCounts = {0, 100, 0};  // command, block 1 reported short, block 1 again
     usb.onWrite = [&](const std::vector<std::uint8_t>& frame) {
         if (frame.size() == protocol::BlockFrameSize) {
-            usb.replies.push_back({nakSent ? protocol::Ack : protocol::Nak});
-            nakSent = true;
+            usb.replies.push_back({protocol::Ack});
         }
     };
     DeviceLink link(usb, clock, embeddedImage());
     CountingObserver observer;
-    ASSERT_EQ(link.sendFirmware(observer).outcome, TransferOutcome::Completed);
+    const TransferResult result = link.sendFirmware(observer);
+    ASSERT_EQ(result.outcome, TransferOutcome::Completed);
     EXPECT_EQ(observer.counted, 47138u);
+    EXPECT_EQ(result.progress.resends, 1u);
+    ASSERT_GE(usb.writes.size(), 4u);
+    EXPECT_EQ(usb.writes[1], usb.writes[2]);  // block 1 twice, byte for byte
+    EXPECT_EQ(usb.writes[3][5], 0x42);        // then block 2 at 0x4200
 }
 
 TEST(TransferReplies, WaitsInSlicesOfAtMostTenMilliseconds) {

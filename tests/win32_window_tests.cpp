@@ -82,8 +82,11 @@ struct StandInWindow : ::testing::Test {
     }
 };
 
-TEST_F(StandInWindow, WholeRoadPutsTheImageIntoTheFlash) {
-    auto updater = start("preset=fit", false);
+// The whole road under each reading of when the library's read comes back.
+class RoadWithReads : public StandInWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RoadWithReads, WholeRoadPutsTheImageIntoTheFlash) {
+    auto updater = start(std::string("preset=fit;read=") + GetParam(), false);
     walkToConnect(*updater);
     EXPECT_FALSE(updater->enabled(GoBtn));
     EXPECT_EQ(updater->title(), catalogue(TxtTitle));
@@ -113,7 +116,15 @@ TEST_F(StandInWindow, WholeRoadPutsTheImageIntoTheFlash) {
 
     EXPECT_TRUE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
     EXPECT_TRUE(std::filesystem::exists(dir.file("version.tmp")));  // the scratch file
+    const std::vector<std::uint8_t> log = TempDir::read(dir.file("wire.log"));
+    const std::string wire(log.begin(), log.end());
+    EXPECT_NE(wire.find(std::string("reads ") + GetParam()), std::string::npos);
+    EXPECT_EQ(wire.find("reads have waited 0 us"), wire.find("reads have waited "))
+        << "a read waited for bytes that had not arrived";
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, RoadWithReads, ::testing::Values("early", "strict"),
+                         [](const auto& test) { return std::string(test.param); });
 
 // A close asked for during the transfer: the window says it closes when the update has
 // finished, and does so then, with the image in the flash.
@@ -218,6 +229,51 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryProblemWindow,
                                            LibraryCase{"LacksACall", "SiUSBXpNoRxQueue.dll",
                                                        TxtLibraryCallMissing}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The library is loaded from beside the program (or Windows' system folder) and from nowhere
+// else: one left in the folder the program is started from, or in a folder on PATH, is never
+// loaded, and the window says the library is missing.
+TEST(LibraryLocation, OnlyTheLibraryBesideTheProgramIsLoaded) {
+    struct Case {
+        const char* name;
+        const char* libraryFolder;  // below the test's folder
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"in the current folder", "current", false},
+        {"in a folder on PATH", "onpath", false},
+        {"beside the program", "program", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* folder : {"program", "current", "onpath"}) {
+            std::filesystem::create_directory(dir.file(folder));
+        }
+        const std::filesystem::path program = dir.file("program") / "zelmark-updater.exe";
+        std::filesystem::copy_file(UpdaterProgram, program);
+        std::filesystem::copy_file(programFolder() / "SiUSBXp.dll",
+                                   dir.file(c.libraryFolder) / "SiUSBXp.dll");
+
+        wchar_t oldPath[32767] = {};
+        GetEnvironmentVariableW(L"PATH", oldPath, 32767);
+        const std::wstring path = dir.file("onpath").wstring() + L";" + oldPath;
+        SetEnvironmentVariableW(L"PATH", path.c_str());
+        SetEnvironmentVariableW(L"ZELMARK_STANDIN", L"preset=fit;cable=out");
+        UpdaterProcess updater(program, dir.file("current"));
+        SetEnvironmentVariableW(L"PATH", oldPath);
+        SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
+
+        ASSERT_NE(updater.window(), nullptr);
+        if (c.loaded) {
+            EXPECT_TRUE(updater.waitForText(Comment, TxtIntro));
+        } else {
+            EXPECT_TRUE(updater.waitForText(Comment, TxtLibraryMissing));
+        }
+        updater.close();
+        EXPECT_EQ(updater.waitForExit(), std::optional<DWORD>(0));
+    }
+}
 
 // What the program carries for Windows: the manifest (common controls 6, per-monitor DPI
 // awareness, no elevation), the stopwatch icon in every size, and the project's version.
@@ -446,6 +502,51 @@ TEST_F(OnScreen, FlagButtonsShowTheirFlags) {
     EXPECT_TRUE(coloursOn(updater->control(DKBtn)).red);
     EXPECT_FALSE(updater->enabled(GBtn));
     EXPECT_FALSE(coloursOn(updater->control(GBtn)).anyColour);
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+}
+
+// A close asked for during the information query: the close, queued behind the press that
+// starts the query, arrives while the query runs. The query stops without an error box, and
+// the window closes once it has returned; nothing is sent to the device.
+TEST_F(StandInWindow, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
+    auto updater = start("preset=fit", true);
+    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_TRUE(updater->waitForText(Lap1, TxtStatusFound));  // the monitor has seen the device
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    updater->click(GoBtn);
+    ASSERT_TRUE(updater->waitForText(GoBtn, TxtNextStep));
+    updater->click(GoBtn);  // Next step: the device attached, the query starts at once
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("version.tmp")));  // the query had begun
+    EXPECT_FALSE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
+}
+
+// What the system's accessibility layer reads for a button is its window text: the flag
+// buttons, which draw their flag only, carry the name of the language each one chooses; the
+// big button its caption, in the window's language.
+TEST_F(StandInWindow, ButtonsCarryTheNameAScreenReaderSays) {
+    auto updater = start("preset=fit", false);
+    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtIntro));
+    for (Control flag : {UKBtn, DKBtn, GBtn}) {
+        const LONG_PTR style = GetWindowLongPtrW(updater->control(flag), GWL_STYLE);
+        EXPECT_EQ(style & BS_TYPEMASK, BS_OWNERDRAW) << static_cast<int>(flag);  // not drawn
+    }
+    auto expectFlagNames = [&](const char* when) {
+        EXPECT_EQ(updater->text(UKBtn), L"English") << when;
+        EXPECT_EQ(updater->text(DKBtn), L"Dansk") << when;
+        EXPECT_EQ(updater->text(GBtn), L"Deutsch") << when;
+    };
+    expectFlagNames("in English");
+    EXPECT_EQ(updater->text(GoBtn), L"Start");
+    updater->click(DKBtn);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtIntro, LangDanish));
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    updater->click(GoBtn);
+    EXPECT_TRUE(updater->waitForText(GoBtn, TxtNextStep, LangDanish)) << narrow(*updater, GoBtn);
+    expectFlagNames("in Danish");
     updater->close();
     EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
 }

@@ -2,7 +2,9 @@
 #include <unistd.h>
 #include <QFontMetrics>
 
+#include <QAccessible>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "scratchfile.h"
@@ -152,6 +154,36 @@ TEST_F(WindowFixture, FocusReturnsToTheBigButton) {
     EXPECT_EQ(form->core().step(), StepFinish);
 }
 
+// What a screen reader is told, through Qt's accessibility interface: every button and box by
+// its caption in the window's language, the flag buttons by the language each one chooses.
+TEST_F(WindowFixture, ScreenReaderHearsEveryButtonsName) {
+    open();
+    auto spoken = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name).toStdString() : "(none)";
+    };
+    form->click(Control::GoBtn);  // "Next step"
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        form->click(language == LangDanish ? Control::DKBtn : Control::UKBtn);
+        auto text = [&](TextId id) { return std::string(catalogueText(id, language)); };
+        const std::pair<QWidget*, std::string> names[] = {
+            {form->GoBtn, text(TxtNextStep)},
+            {form->UKBtn, "English"},
+            {form->DKBtn, "Dansk"},
+            {form->GBtn, "Deutsch"},
+            {form->OrderBox, text(TxtSequence)},
+            {form->ExplanationBox, text(TxtExplanation)},
+            {form->SoftwareBox, text(TxtNewSoftware)},
+            {form->GroupBox3, "Zelmark"},
+        };
+        for (const auto& [widget, name] : names) {
+            EXPECT_EQ(spoken(widget), name)
+                << widget->objectName().toStdString() << " in " << int(language);
+        }
+    }
+    EXPECT_TRUE(form->UKBtn->text().isEmpty());  // the flag's name is said, not drawn
+}
+
 TEST_F(WindowFixture, EnterPressesTheBigButton) {
     open();
     QTest::keyClick(form.get(), Qt::Key_Return);
@@ -250,6 +282,7 @@ TEST(ScratchFile, FallsBackToAWritableDirectory) {
     ::close(toParent[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended without exiting: " << status;
     if (WEXITSTATUS(status) == 100) {
         GTEST_SKIP() << "needs root to take another user's view";
     }
@@ -292,6 +325,29 @@ TEST_F(WindowFixture, CloseDuringTheTransferKeepsTheWindowUntilItsEnd) {
     form->click(Control::GoBtn);
     EXPECT_TRUE(visibleLater);
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A close during the information query: the query stops at once, no error is shown, and the
+// window closes when the query has returned, not inside it.
+TEST_F(WindowFixture, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
+    device.plug();
+    device.device().timing.infoAnswerUs = 3'000'000;  // a slow device: the capture waits
+    open();
+    tick();
+    form->click(Control::GoBtn);  // Start
+    bool visibleAfterTheClose = false;
+    // Delivered at the query's first message pump.
+    QTimer::singleShot(0, form.get(), [&] {
+        form->close();
+        visibleAfterTheClose = form->isVisible();
+    });
+    form->click(Control::GoBtn);  // Next step: the query
+    EXPECT_TRUE(visibleAfterTheClose);
+    EXPECT_LT(clock.nowMs(), 1000u);  // the query returned at once
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" ").toStdString();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
 }

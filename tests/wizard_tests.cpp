@@ -2,6 +2,7 @@
 // virtual Zelmark, on the virtual clock, without a toolkit.
 
 #include "corefixture.h"
+#include "scriptedusb.h"
 #include "textcatalogue.h"
 
 using namespace zelmark;
@@ -76,7 +77,7 @@ TEST_F(Wizard, NormalRoadFromStartToFinish) {
     press();
     expectState(StepFinish, "000001", TxtVerifyVersion, "FINISH", true, "verify the version");
     press();
-    EXPECT_FALSE(!closed());
+    EXPECT_TRUE(core->mayClose());
 }
 
 TEST_F(Wizard, RemovalAfterTheTransferEnablesTheButton) {
@@ -97,7 +98,7 @@ TEST_F(Wizard, RemovalAfterTheTransferEnablesTheButton) {
     press();
     expectState(StepFinish, "000001", TxtVerifyVersion, "FINISH", true, "verify");
     press();
-    EXPECT_FALSE(!closed());
+    EXPECT_TRUE(core->mayClose());
 }
 
 TEST_F(Wizard, DeviceAttachedAtStartUp) {
@@ -289,7 +290,7 @@ TEST_F(Wizard, GermanThroughTheWholeRoad) {
     EXPECT_EQ(core->model().caption, title);
     EXPECT_EQ(state(Control::Lap1).caption, "looking...");
     press();
-    EXPECT_FALSE(!closed());
+    EXPECT_TRUE(core->mayClose());
 }
 
 // A started update cannot be interrupted: a close during the transfer says the window closes
@@ -299,7 +300,8 @@ TEST_F(Wizard, CloseDuringTheTransferWaitsForItsEnd) {
     std::string commentAfterClose;
     device.onBlockFrame = [&](unsigned frame) {
         if (frame == 20) {
-            EXPECT_FALSE(core->requestClose());
+            core->requestClose();
+            EXPECT_FALSE(core->mayClose());
             commentAfterClose = state(Control::Comment).caption;
         }
         EXPECT_FALSE(closed()) << frame;
@@ -310,6 +312,7 @@ TEST_F(Wizard, CloseDuringTheTransferWaitsForItsEnd) {
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
     EXPECT_FALSE(device.isOpen());
     EXPECT_TRUE(closed());
+    EXPECT_TRUE(core->mayClose());
 }
 
 TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
@@ -318,12 +321,29 @@ TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
     open();
     tick();
     press();
-    atNextPump.push_back([&] { EXPECT_FALSE(core->requestClose()); });
+    atNextPump.push_back([&] {
+        core->requestClose();
+        EXPECT_FALSE(core->mayClose());
+    });
     press();
     EXPECT_LT(clock.nowMs(), 1000u);  // the query returned at once
     EXPECT_FALSE(device.isOpen());
     EXPECT_TRUE(closed());
+    EXPECT_TRUE(core->mayClose());
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    // A press of the armed UPDATE that was queued behind the close starts nothing.
+    const unsigned commands = device.device().stats().commandsReceived;
+    core->click(Control::GoBtn);
+    EXPECT_EQ(device.device().stats().commandsReceived, commands);
+}
+
+// With no exchange running, a close takes effect at once, and the presence monitor stops.
+TEST_F(Wizard, CloseWithNoExchangeRunningIsAllowedAtOnce) {
+    open();
+    EXPECT_FALSE(core->mayClose());  // nobody asked
+    core->requestClose();
+    EXPECT_TRUE(core->mayClose());
+    EXPECT_FALSE(core->model().timerRunning);
 }
 
 TEST_F(Wizard, UnplugDuringTheTransfer) {
@@ -409,7 +429,8 @@ TEST_F(Wizard, CloseDuringTheQueryBeforeAnUpdateStartsNoTransfer) {
     // The close comes once the whole record is in, while the capture waits for the quiet gap.
     std::function<void()> closeOnceTheRecordIsIn = [&] {
         if (clock.nowMs() >= 260) {
-            EXPECT_FALSE(core->requestClose());
+            core->requestClose();
+            EXPECT_FALSE(core->mayClose());
         } else {
             atNextPump.push_back(closeOnceTheRecordIsIn);
         }
@@ -419,6 +440,7 @@ TEST_F(Wizard, CloseDuringTheQueryBeforeAnUpdateStartsNoTransfer) {
     EXPECT_EQ(framesSent(), 0u);
     EXPECT_FALSE(device.device().stats().updateMode);
     EXPECT_TRUE(closed());
+    EXPECT_TRUE(core->mayClose());
 }
 
 // A reply that cannot be read when the device comes back in step 6: the error is shown and
@@ -437,4 +459,27 @@ TEST_F(Wizard, UnreadableReplyOnReattachKeepsUpdateUsable) {
     press();  // queried again, then sent
     EXPECT_EQ(core->step(), StepUnplug);
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
+}
+
+// A library may answer success with a count of 0 when nothing is attached. The window asks the
+// same question as every other part of the program, so it sees no device: Start is usable at
+// once, and the presence monitor finds nothing to read.
+TEST(PresenceMonitor, SuccessWithACountOfZeroIsNoDevice) {
+    struct NothingCounted : ScriptedUsb {
+        using ScriptedUsb::ScriptedUsb;
+        SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override {
+            calls.push_back("SI_GetNumDevices");
+            *numDevices = 0;
+            return SiSuccess;
+        }
+    };
+    VirtualClock clock;
+    NothingCounted usb(clock);
+    WindowCore core(usb, clock);
+    core.shown();
+    EXPECT_TRUE(core.model()[Control::GoBtn].enabled);
+    core.tick();
+    EXPECT_FALSE(core.devicePresent());
+    EXPECT_EQ(core.model()[Control::Lap1].caption, text(TxtStatusLooking));
+    EXPECT_EQ(usb.calls, std::vector<std::string>(2, "SI_GetNumDevices"));
 }

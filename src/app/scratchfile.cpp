@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "windowcore.h"
+
 QString scratchFilePath(const QString& currentDirectory) {
-    const QString name = QStringLiteral("version.tmp");
+    const QString name = QString::fromLatin1(zelmark::ScratchFileName);
     if (::access(QFile::encodeName(currentDirectory).constData(), W_OK) == 0) {
         return name;
     }

@@ -113,17 +113,9 @@ void TForm1::createControls() {
     }
     as<QPushButton>(control(Control::GoBtn))->setDefault(true);
 
-    std::vector<const ControlDesign*> tabbed;
-    for (const ControlDesign& d : controlTable()) {
-        if (d.tabOrder >= 0) {
-            tabbed.push_back(&d);
-        }
-    }
-    std::sort(tabbed.begin(), tabbed.end(), [](const ControlDesign* a, const ControlDesign* b) {
-        return a->tabOrder < b->tabOrder;
-    });
+    const std::vector<Control> tabbed = tabOrder();
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
-        setTabOrder(control(tabbed[i - 1]->id), control(tabbed[i]->id));
+        setTabOrder(control(tabbed[i - 1]), control(tabbed[i]));
     }
 
     Timer1 = new QTimer(this);
@@ -207,6 +199,11 @@ void TForm1::render() {
                 break;
             }
         }
+        // What a screen reader says: the caption, or the name of what a picture shows.
+        const QString spokenName = QString::fromStdString(state.spokenName());
+        if (widget->accessibleName() != spokenName) {
+            widget->setAccessibleName(spokenName);
+        }
         widget->setEnabled(state.enabled);
         widget->setVisible(state.visible);
     }
@@ -227,7 +224,7 @@ void TForm1::render() {
             control(*model.focus)->setFocus();
         }
     }
-    if (model.closeRequested && !core_.operationRunning() && !closing_ && isVisible()) {
+    if (core_.mayClose() && !closing_ && isVisible()) {
         closing_ = true;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
@@ -263,9 +260,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    const bool mayClose =
-        (core_.model().closeRequested && !core_.operationRunning()) || core_.requestClose();
-    if (!mayClose) {
+    core_.requestClose();
+    if (!core_.mayClose()) {
         // An exchange is running: the window closes once it has returned.
         closing_ = false;
         event->ignore();

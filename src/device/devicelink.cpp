@@ -32,20 +32,30 @@ void DeviceLink::UpdateCrc(std::uint8_t byte) {
     zelmark::UpdateCrc(Crc, byte);
 }
 
+// A write that reports fewer bytes than the frame's left no whole frame at the device, which
+// drops the piece when the line has been quiet for a while: the frame goes out whole again after
+// the pause a refusal costs.
 void DeviceLink::SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second) {
     buildCommandFrame(TxBuf.data(), code, first, second);
-    std::uint32_t written = 0;
-    usb_.SI_Write(DeviceHandle, TxBuf.data(), CommandFrameSize, &written);
+    for (unsigned attempt = 1;; ++attempt) {
+        std::uint32_t written = 0;
+        const SiStatus status =
+            usb_.SI_Write(DeviceHandle, TxBuf.data(), CommandFrameSize, &written);
+        if (status != SiSuccess || written >= CommandFrameSize || attempt == MaxFrameAttempts) {
+            return;
+        }
+        pause(NakPauseMs);
+    }
 }
 
-DeviceLink::WaitResult DeviceLink::waitForQueued(std::uint32_t limitMs, bool stoppable) {
-    const std::uint64_t deadline = clock_.nowUs() + std::uint64_t{limitMs} * 1000;
+DeviceLink::WaitResult DeviceLink::waitForQueued(std::uint64_t deadlineUs, bool stoppable,
+                                                 std::uint32_t& queued) {
     for (;;) {
         pump();
         if (stoppable && stopRequested()) {
             return WaitResult::Stopped;
         }
-        std::uint32_t queued = 0;
+        queued = 0;
         std::uint32_t queueStatus = 0;
         if (usb_.SI_CheckRXQueue(DeviceHandle, &queued, &queueStatus) != SiSuccess) {
             return WaitResult::Failed;
@@ -54,22 +64,37 @@ DeviceLink::WaitResult DeviceLink::waitForQueued(std::uint32_t limitMs, bool sto
             return WaitResult::Queued;
         }
         const std::uint64_t now = clock_.nowUs();
-        if (now >= deadline) {
+        if (now >= deadlineUs) {
             return WaitResult::TimedOut;
         }
-        const auto remainingMs = static_cast<std::uint32_t>((deadline - now + 999) / 1000);
+        const auto remainingMs = static_cast<std::uint32_t>((deadlineUs - now + 999) / 1000);
         if (usb_.waitForReceive(DeviceHandle, std::min(WaitSliceMs, remainingMs)) != SiSuccess) {
             return WaitResult::Failed;
         }
     }
 }
 
-std::uint32_t DeviceLink::readQueued() {
-    std::uint32_t read = 0;
-    if (usb_.SI_Read(DeviceHandle, RxBuf.data(), BufferSize, &read) != SiSuccess) {
-        return 0;
+DeviceLink::Reception DeviceLink::receive(std::uint64_t deadlineUs, bool stoppable) {
+    for (;;) {
+        std::uint32_t queued = 0;
+        if (const WaitResult wait = waitForQueued(deadlineUs, stoppable, queued);
+            wait != WaitResult::Queued) {
+            return {wait};
+        }
+        const std::uint32_t asked = std::min<std::uint32_t>(queued, BufferSize);
+        std::uint32_t read = 0;
+        if (usb_.SI_Read(DeviceHandle, RxBuf.data(), asked, &read) != SiSuccess) {
+            return {WaitResult::Failed};
+        }
+        if (read > 0) {
+            return {WaitResult::Queued, std::min(read, asked)};
+        }
+        // The library reported bytes but handed none over; RxBuf holds nothing new.
+        if (clock_.nowUs() >= deadlineUs) {
+            return {WaitResult::TimedOut};
+        }
+        pause(EmptyReadRetryMs);
     }
-    return read;
 }
 
 namespace {
@@ -99,9 +124,10 @@ CaptureEnd DeviceLink::CaptureReply(ReplyStore& store) {
     store.create();
     CaptureEnd end = CaptureEnd::NothingArrived;
     try {
-        // A device that never falls silent must not hold the program: the capture also ends
-        // after CaptureTimeLimitMs, or once CaptureByteLimit bytes have been read.
-        const std::uint64_t giveUpAtUs = clock_.nowUs() + std::uint64_t{CaptureTimeLimitMs} * 1000;
+        // The capture ends by the program's own clock, never inside a read: when the device
+        // falls silent, and also after CaptureTimeLimitMs or CaptureByteLimit bytes, so that a
+        // device that never falls silent cannot hold the program.
+        const std::uint64_t giveUpAtUs = deadlineIn(CaptureTimeLimitMs);
         std::uint64_t bytesRead = 0;
         RecordWatch record;
         auto ended = [](WaitResult wait) {
@@ -110,28 +136,27 @@ CaptureEnd DeviceLink::CaptureReply(ReplyStore& store) {
                                                  : CaptureEnd::Silent;
         };
         // Wait for the reply to begin; a failing queue, a stop or a long silence ends the capture.
-        if (const WaitResult first = waitForQueued(CaptureSilenceLimitMs, true);
-            first != WaitResult::Queued) {
-            end = first == WaitResult::TimedOut ? CaptureEnd::NothingArrived : ended(first);
+        Reception received = receive(deadlineIn(CaptureSilenceLimitMs), true);
+        if (received.result != WaitResult::Queued) {
+            end = received.result == WaitResult::TimedOut ? CaptureEnd::NothingArrived
+                                                          : ended(received.result);
         } else {
             end = CaptureEnd::CutOff;
-            while (clock_.nowUs() < giveUpAtUs && bytesRead < CaptureByteLimit) {
+            for (;;) {
                 // Every byte is kept, in arrival order, whatever the size of the read.
-                const std::uint32_t read = readQueued();
-                if (read == 0) {
-                    end = CaptureEnd::Failed;
+                bytesRead += received.count;
+                store.append(RxBuf.data(), received.count);
+                record.feed(RxBuf.data(), received.count);
+                if (clock_.nowUs() >= giveUpAtUs || bytesRead >= CaptureByteLimit) {
                     break;
                 }
-                bytesRead += read;
-                store.append(RxBuf.data(), read);
-                record.feed(RxBuf.data(), read);
                 // The device has fallen silent when nothing arrives within the read time-out, or
                 // within a short gap once the whole record is in.
                 const std::uint32_t silenceMs =
                     record.complete() ? std::min(RecordQuietGapMs, readTimeoutMs_) : readTimeoutMs_;
-                if (const WaitResult next = waitForQueued(silenceMs, true);
-                    next != WaitResult::Queued) {
-                    end = ended(next);
+                received = receive(deadlineIn(silenceMs), true);
+                if (received.result != WaitResult::Queued) {
+                    end = ended(received.result);
                     break;
                 }
             }
@@ -196,27 +221,29 @@ bool DeviceLink::deviceAttached() {
 }
 
 void DeviceLink::discardQueued(unsigned& repliesSeen) {
-    std::uint32_t queued = 0;
-    std::uint32_t queueStatus = 0;
     // Bounded, so that a device that keeps talking cannot hold the transfer here.
-    for (int reads = 0;
-         reads < MaxDiscardReads &&
-         usb_.SI_CheckRXQueue(DeviceHandle, &queued, &queueStatus) == SiSuccess && queued > 0;
-         ++reads) {
-        const std::uint32_t read = readQueued();
-        if (read == 0) {
-            break;
+    for (int reads = 0; reads < MaxDiscardReads; ++reads) {
+        std::uint32_t queued = 0;
+        std::uint32_t queueStatus = 0;
+        if (usb_.SI_CheckRXQueue(DeviceHandle, &queued, &queueStatus) != SiSuccess || queued == 0) {
+            return;
+        }
+        std::uint32_t read = 0;
+        if (usb_.SI_Read(DeviceHandle, RxBuf.data(), std::min<std::uint32_t>(queued, BufferSize),
+                         &read) != SiSuccess ||
+            read == 0) {
+            return;
         }
         repliesSeen += read;
     }
 }
 
 // One frame in flight: the frame in TxBuf is written, and written again only after a NAK, a
-// reply that is neither ACK nor NAK, or no reply within the reply time-out. Whatever is queued
-// before a write belongs to an earlier write of the same frame and is dropped, so no reply is
-// ever credited to another frame.
+// reply that is neither ACK nor NAK, no reply within the reply time-out, or a write that did not
+// take the whole frame. Whatever is queued before a write belongs to an earlier write of the
+// same frame and is dropped, so no reply is ever credited to another frame.
 DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, TransferResult& result) {
-    unsigned writes = 0;
+    unsigned writes = 0;  // whole writes of this frame, each owed a reply
     unsigned repliesSeen = 0;
     result.lastReply = -1;
     for (unsigned attempt = 1; attempt <= MaxFrameAttempts; ++attempt) {
@@ -227,10 +254,11 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         const SiStatus writeStatus =
             usb_.SI_Write(DeviceHandle, TxBuf.data(), BlockFrameSize, &lastWritten_);
         result.lastStatus = writeStatus;
-        if (writeStatus != SiSuccess) {
-            if (!deviceAttached()) {
-                return FrameResult::DeviceGone;
-            }
+        if (writeStatus != SiSuccess && !deviceAttached()) {
+            return FrameResult::DeviceGone;
+        }
+        if (writeStatus != SiSuccess || lastWritten_ < BlockFrameSize) {
+            // No whole frame reached the device: it goes out whole again, as after a refusal.
             if (attempt < MaxFrameAttempts) {
                 pause(NakPauseMs);
             }
@@ -238,34 +266,29 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         }
         ++writes;
 
-        const WaitResult wait = waitForQueued(ReplyTimeoutMs, false);
-        if (wait != WaitResult::Queued) {
+        const Reception reply = receive(deadlineIn(ReplyTimeoutMs), false);
+        if (reply.result != WaitResult::Queued) {
             if (!deviceAttached()) {
                 return FrameResult::DeviceGone;
             }
             continue;  // no reply in time: the frame goes out again
         }
-        const std::uint32_t read = readQueued();
-        if (read == 0) {
-            continue;
-        }
-        repliesSeen += read;
-        const std::uint8_t reply = RxBuf[0];
-        result.lastReply = reply;
-        if (reply == Ack) {
+        repliesSeen += reply.count;
+        // Only the first byte of a read counts.
+        result.lastReply = RxBuf[0];
+        if (RxBuf[0] == Ack) {
             // Each earlier write of this frame is owed a reply: collect and drop them so that
             // none is taken for the next frame's.
-            while (repliesSeen < writes &&
-                   waitForQueued(ReplyTimeoutMs, false) == WaitResult::Queued) {
-                const std::uint32_t late = readQueued();
-                if (late == 0) {
+            while (repliesSeen < writes) {
+                const Reception late = receive(deadlineIn(ReplyTimeoutMs), false);
+                if (late.result != WaitResult::Queued) {
                     break;
                 }
-                repliesSeen += late;
+                repliesSeen += late.count;
             }
             return FrameResult::Acknowledged;
         }
-        if (reply == Nak && attempt < MaxFrameAttempts) {
+        if (RxBuf[0] == Nak && attempt < MaxFrameAttempts) {
             pause(NakPauseMs);  // after the last attempt the transfer gives up at once
         }
     }
@@ -334,6 +357,13 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer) {
     usb_.SI_Close(DeviceHandle);
     result.outcome = TransferOutcome::Completed;
     return result;
+}
+
+bool DeviceLink::deviceAnswers() {
+    // The library's time-outs only: a capture that runs meanwhile keeps its own read time-out.
+    usb_.SI_SetTimeouts(TransferTimeoutMs, TransferTimeoutMs);
+    char product[SiMaxDeviceStringLength] = {};  // the text itself is not needed
+    return usb_.SI_GetProductString(DeviceIndex, product, SiReturnDescription) == SiSuccess;
 }
 
 }  // namespace zelmark

@@ -101,24 +101,41 @@ public:
     std::array<std::uint8_t, protocol::BufferSize> TxBuf{};
     std::array<std::uint8_t, protocol::BufferSize> RxBuf{};
 
+    // Whether the attached device answers: its product string can be read, with the short
+    // time-outs set first. The window asks this when a device arrives, before it trusts it.
+    bool deviceAnswers();
+
 private:
     enum class WaitResult { Queued, TimedOut, Failed, Stopped };
     enum class FrameResult { Acknowledged, NoAcknowledge, DeviceGone };
+    // What a wait for the device brought: Queued with the count of bytes now in RxBuf, or why
+    // nothing came.
+    struct Reception {
+        WaitResult result;
+        std::uint32_t count = 0;
+    };
 
     void pump();
     bool stopRequested() const;
     void pause(std::uint32_t ms) { clock_.sleepMs(ms); }
-    // Waits, in slices that let messages through, until a byte is queued or limitMs has passed.
-    WaitResult waitForQueued(std::uint32_t limitMs, bool stoppable);
-    std::uint32_t readQueued();
+    // Waits, in slices that let messages through, until a byte is queued or the clock reaches
+    // deadlineUs; queued receives the count the queue reported.
+    WaitResult waitForQueued(std::uint64_t deadlineUs, bool stoppable, std::uint32_t& queued);
+    // Waits as above and reads what arrived into RxBuf, asking for no more than the queue
+    // reported: a library may keep a read waiting until every byte asked for has arrived. A read
+    // that brings nothing is tried again until the deadline.
+    Reception receive(std::uint64_t deadlineUs, bool stoppable);
+    std::uint64_t deadlineIn(std::uint32_t ms) const {
+        return clock_.nowUs() + std::uint64_t{ms} * 1000;
+    }
     void discardQueued(unsigned& repliesSeen);
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
+    bool open();
 
     UsbXpress& usb_;
     Clock& clock_;
     ImageBytes image_;
     LinkHooks hooks_;
-    bool open();
 
     std::uint32_t readTimeoutMs_ = 0;
     SiStatus lastOpenStatus_ = SiSuccess;

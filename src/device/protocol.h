@@ -31,6 +31,9 @@ inline constexpr std::uint32_t CaptureSilenceLimitMs = 5000;
 // much, as if it had fallen silent.
 inline constexpr std::uint32_t CaptureTimeLimitMs = 30000;
 inline constexpr std::uint64_t CaptureByteLimit = 65536;
+// A read that brings nothing although bytes were reported queued is tried again after this
+// pause, for as long as the wait it belongs to lasts.
+inline constexpr std::uint32_t EmptyReadRetryMs = 1;
 // Before a frame is written, what is queued is read and dropped in at most this many reads.
 inline constexpr int MaxDiscardReads = 16;
 

@@ -28,6 +28,22 @@ bool parseNumber(std::string_view text, Number& value) {
     return true;
 }
 
+// "3,7,12": numbers of 1 or more.
+bool parseCounts(std::string_view text, std::set<unsigned>& counts) {
+    std::set<unsigned> parsed;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        unsigned count = 0;
+        if (!parseNumber(trimmed(text.substr(0, comma)), count) || count == 0) {
+            return false;
+        }
+        parsed.insert(count);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    counts = std::move(parsed);
+    return true;
+}
+
 bool parseProbability(std::string_view text, double& value) {
     double parsed = 0;
     if (!parseNumber(text, parsed) || parsed < 0.0 || parsed > 1.0) {
@@ -78,6 +94,19 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
             return "microseconds";
         }
         config.programmingUs = us;
+    } else if (key == "read") {
+        if (value != "early" && value != "strict") {
+            return "early or strict";
+        }
+        config.readMode = value == "strict" ? ReadMode::Strict : ReadMode::Early;
+    } else if (key == "shortWrites") {
+        if (!parseCounts(value, config.shortWrites)) {
+            return "write numbers from 1, separated by commas";
+        }
+    } else if (key == "emptyReads") {
+        if (!parseCounts(value, config.emptyReads)) {
+            return "read numbers from 1, separated by commas";
+        }
     } else if (key == "flash") {
         config.flashPath = value;
     } else if (key == "log") {

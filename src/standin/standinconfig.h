@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "virtualzelmark.h"
 
 // What the stand-in USB library emulates, written as "key=value" settings separated by ';' or
 // line breaks, for example "preset=fit;unplugAt=40;pieces=3;cable=in;flash=C:\out\flash.bin".
@@ -17,6 +20,12 @@
 //   unplugAt=N         the cable is pulled when block frame N arrives (resends counted)
 //   pieces=N           the information reply arrives in N pieces
 //   programmingUs=N    how long the device takes to program one block
+//   read=early|strict  when SI_Read comes back: as soon as anything has arrived, or only when
+//                      the count asked for has arrived or the read time-out has passed
+//   shortWrites=N,...  these writes (counted from 1 since the open) take half the bytes and
+//                      report success
+//   emptyReads=N,...   these reads (counted from 1 since the open) report success with nothing
+//                      although bytes are queued
 //   flash=PATH         where the emulated flash (64 KiB) is written at SI_Close and at unload
 //   log=PATH           where every byte on the wire is logged
 namespace zelmark {
@@ -30,6 +39,9 @@ struct StandInConfig {
     unsigned unplugAt = 0;
     unsigned pieces = 1;
     std::optional<std::uint32_t> programmingUs;
+    ReadMode readMode = ReadMode::Early;
+    std::set<unsigned> shortWrites;
+    std::set<unsigned> emptyReads;
     std::string flashPath;
     std::string logPath;
     // Settings that could not be read, each as "key=value: why".

@@ -42,7 +42,10 @@ void StandInDevice::configure() {
         log_ << "stand-in: setting ignored: " << problem << '\n';
     }
     log_ << "stand-in: " << config_.preset << ", cable " << (config_.cableIn ? "in" : "out")
-         << '\n';
+         << ", reads " << readModeName(config_.readMode) << '\n';
+    device_.readMode = config_.readMode;
+    device_.shortWrites = config_.shortWrites;
+    device_.emptyReads = config_.emptyReads;
 
     ZelmarkEmulator& emulator = device_.device();
     emulator.identity = *presetIdentity(config_.preset);
@@ -82,6 +85,8 @@ void StandInDevice::followSettingsFile() {
 }
 
 void StandInDevice::save() {
+    log_ << "stand-in: reads have waited " << device_.wireStats().readWaitUs
+         << " us for bytes that had not arrived\n";
     log_.flush();
     if (config_.flashPath.empty()) {
         return;

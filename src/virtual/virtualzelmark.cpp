@@ -7,6 +7,10 @@
 
 namespace zelmark {
 
+const char* readModeName(ReadMode mode) {
+    return mode == ReadMode::Strict ? "strict" : "early";
+}
+
 VirtualZelmark::VirtualZelmark(Clock& clock) : clock_(clock) {}
 
 bool VirtualZelmark::plugged() const {
@@ -91,6 +95,8 @@ SiStatus VirtualZelmark::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     handle_ = nextHandle_++;
     *handle = handle_;
     received_.clear();
+    writesSinceOpen_ = 0;
+    readsSinceOpen_ = 0;
     return SiSuccess;
 }
 
@@ -124,6 +130,9 @@ SiStatus VirtualZelmark::SI_Write(SiHandle handle, const void* buffer, std::uint
         return status;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (shortWrites.count(++writesSinceOpen_) > 0) {
+        bytesToWrite /= 2;
+    }
     const std::uint64_t startUs = std::max(clock_.nowUs(), lineFreeAtUs_);
     const std::uint64_t endUs = startUs + wireUs(bytesToWrite);
     lineFreeAtUs_ = endUs;
@@ -174,14 +183,23 @@ std::uint32_t VirtualZelmark::readableBytes() const {
     return count;
 }
 
-void VirtualZelmark::sleepUntilReadable(std::uint32_t timeoutMs) {
-    const std::uint64_t deadline = clock_.nowUs() + std::uint64_t{timeoutMs} * 1000;
-    std::uint64_t wakeAt = deadline;
-    if (!received_.empty()) {
-        wakeAt = std::min(wakeAt, received_.front().readableAtUs);
+std::uint64_t VirtualZelmark::nextArrivalUs() const {
+    const std::uint64_t now = clock_.nowUs();
+    for (const Packet& packet : received_) {
+        if (packet.readableAtUs > now) {
+            return packet.readableAtUs;
+        }
     }
-    wakeAt = std::min(wakeAt, cablePulledAtUs_);
-    if (wakeAt > clock_.nowUs()) {
+    return Never;
+}
+
+void VirtualZelmark::sleepUntilReadable(std::uint32_t timeoutMs, std::uint32_t count) {
+    const std::uint64_t deadline = clock_.nowUs() + std::uint64_t{timeoutMs} * 1000;
+    while (readableBytes() < count && plugged()) {
+        const std::uint64_t wakeAt = std::min({deadline, nextArrivalUs(), cablePulledAtUs_});
+        if (wakeAt <= clock_.nowUs()) {
+            break;
+        }
         clock_.sleepUs(wakeAt - clock_.nowUs());
     }
     noticeUnplug();
@@ -207,8 +225,14 @@ SiStatus VirtualZelmark::SI_Read(SiHandle handle, void* buffer, std::uint32_t by
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    if (readableBytes() == 0) {
-        sleepUntilReadable(readTimeoutMs_);
+    if (emptyReads.count(++readsSinceOpen_) > 0) {
+        return SiSuccess;
+    }
+    const std::uint32_t awaited = readMode == ReadMode::Strict ? bytesToRead : 1;
+    if (readableBytes() < awaited) {
+        const std::uint64_t waitFromUs = clock_.nowUs();
+        sleepUntilReadable(readTimeoutMs_, awaited);
+        wire_.readWaitUs += clock_.nowUs() - waitFromUs;
         if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
             return status;
         }

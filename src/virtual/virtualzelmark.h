@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,17 @@ namespace zelmark {
 struct WireStats {
     std::uint64_t bytesToDevice = 0;
     std::uint64_t bytesFromDevice = 0;
+    // Time SI_Read spent waiting for bytes that had not arrived when it was called.
+    std::uint64_t readWaitUs = 0;
 };
+
+// When a read comes back. The library's description says only that a read may return fewer
+// bytes than asked for; a real library may take either reading.
+enum class ReadMode {
+    Early,   // as soon as anything has arrived (waiting up to the read time-out for a first byte)
+    Strict,  // when the count asked for has arrived or the read time-out has passed
+};
+const char* readModeName(ReadMode mode);  // "early", "strict"
 
 class VirtualZelmark final : public UsbXpress {
 public:
@@ -42,6 +53,15 @@ public:
     bool productStringFails = false;  // the device does not answer the product-string request
     std::string productString = "Zelmark";
     std::string usbSerialNumber = "0001";  // the bridge's, with the serial-number option
+
+    // How the library behaves where its description leaves it open.
+    ReadMode readMode = ReadMode::Early;
+    // These writes, counted from 1 since the device was opened, take only half of the bytes and
+    // report success with that count.
+    std::set<unsigned> shortWrites;
+    // These reads, counted from 1 since the device was opened, report success with nothing read
+    // although bytes are queued.
+    std::set<unsigned> emptyReads;
 
     bool isOpen() const { return open_; }
     const WireStats& wireStats() const { return wire_; }
@@ -79,8 +99,10 @@ private:
     static std::uint64_t wireUs(std::uint64_t bytes) { return (bytes * ByteTimeNs + 999) / 1000; }
     SiStatus checkHandle(SiHandle handle) const;
     std::uint32_t readableBytes() const;
-    // Sleeps until a byte is readable, the cable is pulled, or timeoutMs has passed.
-    void sleepUntilReadable(std::uint32_t timeoutMs);
+    // When the next answer on its way becomes readable; Never when none is.
+    std::uint64_t nextArrivalUs() const;
+    // Sleeps until count bytes are readable, the cable is pulled, or timeoutMs has passed.
+    void sleepUntilReadable(std::uint32_t timeoutMs, std::uint32_t count = 1);
     void noticeUnplug();
 
     static constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
@@ -93,6 +115,8 @@ private:
     bool handleLost_ = false;  // the device went away while open: the handle stays dead
     SiHandle handle_ = 0;
     SiHandle nextHandle_ = 1;
+    unsigned writesSinceOpen_ = 0;
+    unsigned readsSinceOpen_ = 0;
     std::uint32_t readTimeoutMs_ = 0;
     std::uint32_t writeTimeoutMs_ = 0;
     std::uint64_t lineFreeAtUs_ = 0;   // host to device

@@ -9,7 +9,7 @@ struct Preset {
     ZelmarkIdentity identity;
 };
 
-// Against the delivered image (model 3098, submodel 1, updater 1.00 or newer, version 1.05).
+// Against the image this program carries (model 3098, submodel 1, updater 1.00 or newer, 1.05).
 const std::vector<Preset>& presets() {
     static const std::vector<Preset> all = {
         {"fit", {3098, 4660, 104, 1, 100}},

@@ -17,6 +17,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     using namespace zelmark;
+    restrictLibrarySearch();
     try {
         // Version 6 of the common controls (the manifest asks for it) draws the buttons and
         // group boxes in the system's current style.

@@ -121,17 +121,11 @@ void UpdaterWindow::createControls() {
         }
         controls_[static_cast<std::size_t>(d.id)] = hwnd;
     }
-    std::vector<const ControlDesign*> tabbed;
-    for (const ControlDesign& d : controlTable()) {
-        if (d.kind != ControlKind::GroupBox && d.tabOrder >= 0) {
-            tabbed.push_back(&d);
-        }
-    }
-    std::sort(tabbed.begin(), tabbed.end(), [](const ControlDesign* a, const ControlDesign* b) {
-        return a->tabOrder < b->tabOrder;
-    });
+    // Group boxes take no focus: they keep the place their creation gave them.
+    std::vector<Control> tabbed = tabOrder();
+    std::erase_if(tabbed, [](Control id) { return design(id).kind == ControlKind::GroupBox; });
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
-        SetWindowPos(control(tabbed[i]->id), control(tabbed[i - 1]->id), 0, 0, 0, 0,
+        SetWindowPos(control(tabbed[i]), control(tabbed[i - 1]), 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
@@ -270,9 +264,11 @@ void UpdaterWindow::render() {
         const auto index = static_cast<std::size_t>(d.id);
         HWND hwnd = controls_[index];
         const ControlState& state = model[d.id];
-        if (shownCaptions_[index] != state.caption) {
-            shownCaptions_[index] = state.caption;
-            SetWindowTextW(hwnd, toWide(state.caption).c_str());
+        // A control's window text is what the system's accessibility layer reads. An
+        // owner-drawn flag button carries its language's name there without drawing it.
+        if (shownCaptions_[index] != state.spokenName()) {
+            shownCaptions_[index] = state.spokenName();
+            SetWindowTextW(hwnd, toWide(state.spokenName()).c_str());
             if (d.autoSize) {
                 fitToCaption(d.id);
             }
@@ -308,7 +304,7 @@ void UpdaterWindow::render() {
             SetFocus(control(*model.focus));
         }
     }
-    if (model.closeRequested && !closing_) {
+    if (core_.mayClose() && !closing_) {
         closing_ = true;
         PostMessageW(window_, WM_CLOSE, 0, 0);
     }
@@ -446,11 +442,14 @@ LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_CLOSE:
-            if (core_.model().closeRequested || core_.requestClose()) {
+            core_.requestClose();
+            if (core_.mayClose()) {
                 KillTimer(window_, Timer1Id);
                 DestroyWindow(window_);
             } else {
-                render();  // an exchange is running: the window closes once it has returned
+                // An exchange is running: the window closes once it has returned.
+                closing_ = false;
+                render();
             }
             return 0;
         case WM_DESTROY:

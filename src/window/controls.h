@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The window's controls as the design lays them out: every window (Qt on Linux, Win32 on
 // Windows) builds itself from this table, and the window core keeps the state of each control by
@@ -54,24 +55,6 @@ enum class ControlKind : std::uint8_t { GroupBox, Button, FlagButton, Label };
 enum class Alignment : std::uint8_t { Left, Right };
 enum class Flag : std::uint8_t { None, UnitedKingdom, Denmark, Germany };
 
-struct ControlDesign {
-    Control id;
-    const char* name;
-    ControlKind kind;
-    std::optional<Control> parent;  // none: a direct child of the window
-    int left, top, width, height;   // pixels at 96 dpi, inside the parent's client area
-    int fontPixels;                 // character height
-    bool bold;
-    Alignment alignment;
-    bool autoSize;  // sizes itself to its caption
-    bool wordWrap;
-    int tabOrder;  // among the window's direct children; -1 for none
-    const char* caption;
-    bool enabled;
-    bool visible;
-    Flag flag;  // the picture of a flag button
-};
-
 // The window itself.
 inline constexpr int ClientWidth = 411;
 inline constexpr int ClientHeight = 515;
@@ -80,7 +63,29 @@ inline constexpr const char* DesignFontFamily = "MS Sans Serif";
 inline constexpr int DesignDpi = 96;
 inline constexpr std::uint32_t PresenceIntervalMs = 1000;  // Timer1
 
+// One control of the design. A row of the table names the fields it sets; the others keep the
+// values given here.
+struct ControlDesign {
+    Control id;
+    const char* name;
+    ControlKind kind;
+    std::optional<Control> parent = std::nullopt;  // none: a direct child of the window
+    int left = 0, top = 0, width = 0, height = 0;  // pixels at 96 dpi, in the parent's client area
+    int fontPixels = WindowFontPixels;             // character height
+    bool bold = false;
+    Alignment alignment = Alignment::Left;
+    bool autoSize = false;  // sizes itself to its caption
+    bool wordWrap = false;
+    int tabOrder = -1;  // among the window's direct children; -1 for none
+    const char* caption = "";
+    bool enabled = true;
+    bool visible = true;
+    Flag flag = Flag::None;  // the picture of a flag button
+};
+
 const std::array<ControlDesign, ControlCount>& controlTable();
 const ControlDesign& design(Control id);
+// The window's direct children that take part in the tab order, in that order.
+std::vector<Control> tabOrder();
 
 }  // namespace zelmark

@@ -1,56 +1,112 @@
 #include "controls.h"
 
+#include <algorithm>
+
 namespace zelmark {
 
 namespace {
 
 using enum Control;
-using K = ControlKind;
-constexpr Alignment L = Alignment::Left;
-constexpr Alignment R = Alignment::Right;
 
 constexpr ControlDesign group(Control id, const char* name, int left, int top, int width,
                               int height, int tabOrder, const char* caption = "") {
-    return {id,    name, K::GroupBox, std::nullopt, left,     top,     width, height, 11,
-            false, L,    false,       false,        tabOrder, caption, true,  true,   Flag::None};
+    return {.id = id,
+            .name = name,
+            .kind = ControlKind::GroupBox,
+            .left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .tabOrder = tabOrder,
+            .caption = caption};
 }
 
 // A step label: 16 pixels, sizes itself to its caption, greyed until the wizard lights it.
 constexpr ControlDesign stepLabel(Control id, const char* name, int top) {
-    return {id,    name, K::Label, OrderBox, 16, top, 200,   20,   16,
-            false, L,    true,     false,    -1, "",  false, true, Flag::None};
+    return {.id = id,
+            .name = name,
+            .kind = ControlKind::Label,
+            .parent = OrderBox,
+            .left = 16,
+            .top = top,
+            .width = 200,
+            .height = 20,
+            .fontPixels = 16,
+            .autoSize = true,
+            .enabled = false};
 }
 
 // A caption label of the two boxes: sizes itself to its caption.
 constexpr ControlDesign captionLabel(Control id, const char* name, Control box, int top, int width,
                                      const char* caption, bool visible = true) {
-    return {id,    name, K::Label, box,   10, top,     width, 13,      11,
-            false, L,    true,     false, -1, caption, true,  visible, Flag::None};
+    return {.id = id,
+            .name = name,
+            .kind = ControlKind::Label,
+            .parent = box,
+            .left = 10,
+            .top = top,
+            .width = width,
+            .height = 13,
+            .autoSize = true,
+            .caption = caption,
+            .visible = visible};
 }
 
 // A value label: right-aligned, fixed size, ending 168 pixels from its box's left edge.
 constexpr ControlDesign valueLabel(Control id, const char* name, Control box, int left, int top) {
-    return {id,    name, K::Label, box,   left, top, 168 - left, 13,   11,
-            false, R,    false,    false, -1,   "",  true,       true, Flag::None};
+    return {.id = id,
+            .name = name,
+            .kind = ControlKind::Label,
+            .parent = box,
+            .left = left,
+            .top = top,
+            .width = 168 - left,
+            .height = 13,
+            .alignment = Alignment::Right};
 }
 
 constexpr ControlDesign flagButton(Control id, const char* name, int top, int tabOrder, Flag flag,
                                    bool enabled = true) {
-    return {id,    name, K::FlagButton, std::nullopt, 352,      top, 41,      25,   11,
-            false, L,    false,         false,        tabOrder, "",  enabled, true, flag};
+    return {.id = id,
+            .name = name,
+            .kind = ControlKind::FlagButton,
+            .left = 352,
+            .top = top,
+            .width = 41,
+            .height = 25,
+            .tabOrder = tabOrder,
+            .enabled = enabled,
+            .flag = flag};
 }
 
 constexpr std::array<ControlDesign, ControlCount> Table = {{
     group(OrderBox, "OrderBox", 16, 16, 377, 161, 0),
-    {GoBtn, "GoBtn", K::Button, std::nullopt, 16, 416, 313, 89, 32, true, L, false, false, 1,
-     "Start", false, true, Flag::None},
+    {.id = GoBtn,
+     .name = "GoBtn",
+     .kind = ControlKind::Button,
+     .left = 16,
+     .top = 416,
+     .width = 313,
+     .height = 89,
+     .fontPixels = 32,
+     .bold = true,
+     .tabOrder = 1,
+     .caption = "Start",
+     .enabled = false},
     stepLabel(Step1, "Step1", 16),
     stepLabel(Step2, "Step2", 40),
     stepLabel(Step5, "Step5", 64),
     stepLabel(Step6, "Step6", 88),
     group(ExplanationBox, "ExplanationBox", 16, 192, 377, 97, 2),
-    {Comment, "Comment", K::Label, ExplanationBox, 16, 16, 345, 73, 11, false, L, false, true, -1,
-     "", true, true, Flag::None},
+    {.id = Comment,
+     .name = "Comment",
+     .kind = ControlKind::Label,
+     .parent = ExplanationBox,
+     .left = 16,
+     .top = 16,
+     .width = 345,
+     .height = 73,
+     .wordWrap = true},
     stepLabel(Step7, "Step7", 112),
     stepLabel(Step8, "Step8", 136),
     group(GroupBox3, "GroupBox3", 16, 304, 180, 97, 3, "Zelmark"),
@@ -98,6 +154,21 @@ const std::array<ControlDesign, ControlCount>& controlTable() {
 
 const ControlDesign& design(Control id) {
     return Table[static_cast<std::size_t>(id)];
+}
+
+std::vector<Control> tabOrder() {
+    std::vector<const ControlDesign*> tabbed;
+    for (const ControlDesign& d : Table) {
+        if (d.tabOrder >= 0) {
+            tabbed.push_back(&d);
+        }
+    }
+    std::ranges::sort(tabbed, {}, &ControlDesign::tabOrder);
+    std::vector<Control> order;
+    for (const ControlDesign* d : tabbed) {
+        order.push_back(d->id);
+    }
+    return order;
 }
 
 }  // namespace zelmark

@@ -118,26 +118,28 @@ constexpr Entry Catalogue[TextCount] = {
      "The update goes on and cannot be interrupted. The window closes when the update has "
      "finished."},
     /* TxtLibraryMissing */
-    {"Zelmarks USB bibliotek, SiUSBXp.dll, er ikke fundet, så programmet kan ikke finde Zelmark. "
-     "Installer Zelmarks USB driver, eller læg SiUSBXp.dll i samme mappe som "
-     "zelmark-updater.exe, og start programmet igen.",
-     "Zelmark's USB library, SiUSBXp.dll, was not found, so the program cannot find Zelmark. "
-     "Install Zelmark's USB driver, or put SiUSBXp.dll in the same folder as zelmark-updater.exe, "
+    {"Zelmarks USB bibliotek, SiUSBXp.dll, er hverken fundet i programmets mappe eller i Windows' "
+     "systemmappe (System32), de eneste steder programmet henter det fra, så Zelmark kan ikke "
+     "findes. Installer Zelmarks USB driver, eller læg SiUSBXp.dll i programmets mappe, og start "
+     "programmet igen.",
+     "Zelmark's USB library, SiUSBXp.dll, was found neither in this program's folder nor in "
+     "Windows' system folder (System32), the only places the program loads it from, so Zelmark "
+     "cannot be found. Install Zelmark's USB driver, or put SiUSBXp.dll in this program's folder, "
      "then start the program again."},
     /* TxtLibraryUnusable */
     {"SiUSBXp.dll er fundet, men kan ikke indlæses (det kan være en 32-bit udgave eller en "
      "beskadiget fil). Installer Zelmarks USB driver igen, eller læg 64-bit udgaven af "
-     "SiUSBXp.dll i samme mappe som zelmark-updater.exe, og start programmet igen.",
+     "SiUSBXp.dll i programmets mappe, og start programmet igen.",
      "SiUSBXp.dll was found but cannot be loaded (it may be a 32-bit version or a damaged file). "
-     "Install Zelmark's USB driver again, or put the 64-bit SiUSBXp.dll in the same folder as "
-     "zelmark-updater.exe, then start the program again."},
+     "Install Zelmark's USB driver again, or put the 64-bit SiUSBXp.dll in this program's folder, "
+     "then start the program again."},
     /* TxtLibraryCallMissing */
     {"SiUSBXp.dll mangler en funktion som programmet bruger (den er for gammel eller ikke den "
      "rigtige). Installer den nyeste USB driver til Zelmark, eller læg den rigtige SiUSBXp.dll i "
-     "samme mappe som zelmark-updater.exe, og start programmet igen.",
+     "programmets mappe, og start programmet igen.",
      "SiUSBXp.dll lacks a call this program needs (it is too old or not the right one). Install "
-     "Zelmark's latest USB driver, or put the right SiUSBXp.dll in the same folder as "
-     "zelmark-updater.exe, then start the program again."},
+     "Zelmark's latest USB driver, or put the right SiUSBXp.dll in this program's folder, then "
+     "start the program again."},
 };
 
 static_assert(sizeof(Catalogue) / sizeof(Catalogue[0]) == TextCount);
@@ -153,6 +155,19 @@ const char* catalogueText(TextId id, std::uint8_t language) {
             return Catalogue[id].danish;
         case LangEnglish:
             return Catalogue[id].english;
+        default:
+            return nullptr;
+    }
+}
+
+const char* languageName(std::uint8_t language) {
+    switch (language) {
+        case LangDanish:
+            return "Dansk";
+        case LangEnglish:
+            return "English";
+        case LangGerman:
+            return "Deutsch";
         default:
             return nullptr;
     }

@@ -42,8 +42,8 @@ enum TextId : int {
     TxtWrongSubmodel,
     TxtWrongModel,
     TxtUnplugFirst,
-    // Added by this program: the transfer was given up, why a device did not open, and a close
-    // that waits for the transfer.
+    // What went wrong and what happens next: the transfer was given up, why a device did not
+    // open, and a close that waits for the transfer.
     TxtTransferFailed,
     TxtAccessDenied,
     TxtDeviceBusy,
@@ -70,5 +70,10 @@ inline constexpr const char* TextCorrupt = "Corrupt";
 
 // The text in the given language, or nullptr when the language has no texts.
 const char* catalogueText(TextId id, std::uint8_t language);
+
+// A language's name in that language ("Dansk", "English", "Deutsch"), as a choice of language
+// names it whatever language is shown, so that each reader recognises their own; what a screen
+// reader says for the flag buttons. nullptr for a code that is no language.
+const char* languageName(std::uint8_t language);
 
 }  // namespace zelmark

@@ -18,7 +18,7 @@ public:
     explicit OperationScope(WindowCore& core) : core_(core) { ++core_.operationDepth_; }
     ~OperationScope() {
         if (--core_.operationDepth_ == 0 && core_.closePending_) {
-            core_.model_.closeRequested = true;
+            core_.closeNow();
         }
     }
     OperationScope(const OperationScope&) = delete;
@@ -46,13 +46,17 @@ private:
 };
 
 WindowCore::WindowCore(UsbXpress& usb, Clock& clock, ImageBytes image, Hooks hooks)
-    : usb_(usb),
-      image_(image),
+    : image_(image),
       hooks_(std::move(hooks)),
       link_(usb, clock, image,
             LinkHooks{[this] { pump(); },
                       // A close stops a query at once; a transfer always runs to its end.
-                      [this] { return closePending_ && !transferring_; }}) {}
+                      [this] { return closePending_ && !transferring_; }}) {
+    // The flag buttons show a flag only: a screen reader says the language each one chooses.
+    at(UKBtn).accessibleName = languageName(LangEnglish);
+    at(DKBtn).accessibleName = languageName(LangDanish);
+    at(GBtn).accessibleName = languageName(LangGerman);
+}
 
 void WindowCore::pump() {
     if (hooks_.pumpMessages) {
@@ -81,8 +85,8 @@ void WindowCore::shown() {
 }
 
 void WindowCore::click(Control control) {
-    if (!at(control).enabled) {
-        return;  // a disabled control takes no click
+    if (!at(control).enabled || model_.closeRequested) {
+        return;  // a disabled control takes no click, nor does a window that is closing
     }
     switch (control) {
         case GoBtn:
@@ -108,16 +112,20 @@ void WindowCore::tick() {
     }
 }
 
-bool WindowCore::requestClose() {
-    if (operationDepth_ > 0) {
-        closePending_ = true;
-        if (transferring_) {
-            showText(Comment, TxtClosesAfterUpdate);
-        }
-        return false;
+void WindowCore::requestClose() {
+    closePending_ = true;
+    if (operationDepth_ == 0) {
+        closeNow();
+    } else if (transferring_) {
+        showText(Comment, TxtClosesAfterUpdate);
     }
+}
+
+// The window is to close: nothing more is watched for, and the window closes as soon as no
+// exchange is running (mayClose).
+void WindowCore::closeNow() {
     model_.timerRunning = false;
-    return true;
+    model_.closeRequested = true;
 }
 
 // ---- Showing -------------------------------------------------------------------------------
@@ -174,8 +182,7 @@ void WindowCore::FormShow() {
         at(SW6).caption = TextNoMainFirmware;
     }
 
-    std::uint32_t count = 0;
-    if (usb_.SI_GetNumDevices(&count) != SiSuccess) {
+    if (!link_.deviceAttached()) {
         setGoBtnEnabled(true);
         Step = StepStart;
     }
@@ -363,11 +370,6 @@ void WindowCore::showRefusal() {
     Step = StepFinish;
 }
 
-bool WindowCore::deviceAttached() {
-    std::uint32_t count = 0;
-    return usb_.SI_GetNumDevices(&count) == SiSuccess;
-}
-
 // No device to update: ask for the cable; the presence monitor queries the device when it
 // arrives and arms UPDATE again.
 void WindowCore::waitForCable() {
@@ -401,33 +403,7 @@ void WindowCore::GoBtnClick() {
             queryAndArmUpdate();
             break;
         case StepUpdate:
-            if (!DevicePresent || !deviceAttached()) {
-                waitForCable();
-                break;
-            }
-            // The image goes only to a device that passed the check. Without a verdict (the
-            // device did not open for the query, or was exchanged) it is asked first.
-            if (!verdictFormed_) {
-                queryWithButtonDisabled();
-                if (closePending_) {
-                    break;  // the window closes: no transfer starts now
-                }
-                if (!verdictFormed_) {
-                    if (!deviceAttached()) {
-                        waitForCable();
-                        break;
-                    }
-                    Step = StepUpdate;
-                    setGoBtnEnabled(true);
-                    break;
-                }
-                if (isRefusal(Step)) {
-                    showRefusal();
-                    break;
-                }
-                Step = StepUpdate;
-            }
-            SendFirmware();
+            updatePressed();
             break;
         case StepUnplug:
             at(Step7).enabled = false;
@@ -437,8 +413,7 @@ void WindowCore::GoBtnClick() {
             Step = StepFinish;
             break;
         case StepFinish:
-            model_.timerRunning = false;
-            model_.closeRequested = true;
+            closeNow();
             break;
         case StepWrongFirmware:
         case StepWrongSubmodel:
@@ -479,20 +454,44 @@ void WindowCore::queryAndArmUpdate() {
     at(Step5).enabled = true;
 }
 
+// UPDATE. The image goes only to an attached device that passed the check. One without a
+// verdict (it did not open for the query, or it was exchanged) is asked first, on the same path
+// as a device that arrives: a refusal then shows its text and FINISH, no verdict leaves UPDATE
+// armed, and only a fitting device gets the image.
+void WindowCore::updatePressed() {
+    if (!DevicePresent || !link_.deviceAttached()) {
+        waitForCable();
+        return;
+    }
+    if (!verdictFormed_) {
+        queryAndArmUpdate();
+        if (closePending_) {
+            return;  // the window closes: no transfer starts now
+        }
+        if (!verdictFormed_) {
+            // Still no verdict: UPDATE stays armed, unless the device went away meanwhile.
+            if (!link_.deviceAttached()) {
+                waitForCable();
+            }
+            return;
+        }
+        if (Step != StepUpdate) {
+            return;  // refused: its text and FINISH are shown
+        }
+    }
+    SendFirmware();
+}
+
 // ---- Presence monitor ----------------------------------------------------------------------
 
 void WindowCore::Timer1Timer() {
-    std::uint32_t count = 0;
     if (!DevicePresent) {
-        if (usb_.SI_GetNumDevices(&count) != SiSuccess) {
+        if (!link_.deviceAttached()) {
             return;
         }
         DevicePresent = true;
         showCaption(TxtTitleFound);
-        usb_.SI_SetTimeouts(protocol::TransferTimeoutMs, protocol::TransferTimeoutMs);
-        char product[SiMaxDeviceStringLength] = {};
-        if (usb_.SI_GetProductString(protocol::DeviceIndex, product, SiReturnDescription) !=
-            SiSuccess) {
+        if (!link_.deviceAnswers()) {
             return;
         }
         showText(Lap1, TxtStatusFound);
@@ -510,7 +509,7 @@ void WindowCore::Timer1Timer() {
         }
         setGoBtnEnabled(true);
     } else {
-        if (usb_.SI_GetNumDevices(&count) == SiSuccess) {
+        if (link_.deviceAttached()) {
             return;
         }
         DevicePresent = false;

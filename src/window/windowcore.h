@@ -17,6 +17,9 @@
 // model after each of them and whenever the core lets messages through during an exchange.
 namespace zelmark {
 
+// The scratch file's name: the window keeps the device's information reply in it.
+inline constexpr const char* ScratchFileName = "version.tmp";
+
 class WindowCore {
 public:
     struct Hooks {
@@ -35,9 +38,14 @@ public:
     void shown();  // the window is shown for the first time
     void click(Control control);
     void tick();  // Timer1
-    // The user asks to close the window. True: close now. False: an exchange is running; the
-    // model's closeRequested turns true once it has returned.
-    bool requestClose();
+    // The user asks to close the window (its close box, the system's close command). During an
+    // exchange the request waits for the exchange to return; a query is cut short, a transfer
+    // runs to its end.
+    void requestClose();
+    // Whether the window may close now: a close was asked for (by the user or by FINISH: the
+    // model's closeRequested) and no exchange is running. Both windows ask it when the user asks
+    // to close and whenever they draw the model, and close on its answer alone.
+    bool mayClose() const { return model_.closeRequested && operationDepth_ == 0; }
 
     // Event handlers and operations.
     void FormShow();
@@ -54,10 +62,9 @@ public:
     std::uint8_t step() const { return Step; }
     std::uint8_t language() const { return Language; }
     bool devicePresent() const { return DevicePresent; }
-    bool operationRunning() const { return operationDepth_ > 0; }
     DeviceLink& link() { return link_; }
 
-    // The scratch file that receives the device's information reply (default: version.tmp in
+    // The scratch file that receives the device's information reply (default: ScratchFileName in
     // the current directory).
     void setScratchFilePath(std::string path) { scratchFilePath_ = std::move(path); }
     const std::string& scratchFilePath() const { return scratchFilePath_; }
@@ -76,9 +83,10 @@ private:
     void showCaption(TextId id);
     void setGoBtnEnabled(bool enabled);
     void setColour(Control control, Rgb colour) { at(control).fontColour = colour; }
-    bool deviceAttached();
     void queryWithButtonDisabled();
     void queryAndArmUpdate();
+    void updatePressed();
+    void closeNow();
     void waitForCable();
     void explainOpenFailure();
     void showRefusal();
@@ -89,12 +97,11 @@ private:
     std::uint8_t Step = 0;
     bool DevicePresent = false;
 
-    UsbXpress& usb_;
     ImageBytes image_;
     Hooks hooks_;
     DeviceLink link_;
     WindowModel model_;
-    std::string scratchFilePath_ = "version.tmp";
+    std::string scratchFilePath_ = ScratchFileName;
     // What the explanation and the big button show, so that a language switch can show them
     // again in the new language.
     TextId commentText_ = TxtIntro;

@@ -26,6 +26,13 @@ struct ControlState {
     bool enabled = true;
     bool visible = true;
     std::optional<Rgb> fontColour;  // none: the system's window-text colour
+    // What a screen reader says for a control whose caption does not say it (a flag button
+    // shows a picture only); empty: the caption says it.
+    std::string accessibleName;
+
+    const std::string& spokenName() const {
+        return accessibleName.empty() ? caption : accessibleName;
+    }
 };
 
 struct WindowModel {

@@ -32,25 +32,6 @@ struct SiUsbXpLibrary::Calls {
 
 namespace {
 
-// The folder of the running program, with its trailing separator.
-std::wstring programFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 std::wstring modulePath(HMODULE module) {
     std::wstring path(MAX_PATH, L'\0');
     const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
@@ -97,23 +78,26 @@ SiUsbXpLibrary::~SiUsbXpLibrary() {
     }
 }
 
+void restrictLibrarySearch() {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryW(L"");
+}
+
 void SiUsbXpLibrary::load(const std::wstring& fileName) {
     problem_ = {LibraryProblem::FileMissing, toUtf8(fileName), 0};
     // No error box from the system for a file that will not load: the window says it.
     DWORD previousMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-    // Beside the program first (its own dependencies searched beside it too), then the system's
-    // search order. A full path is loaded from there alone.
+    // Beside the program, else Windows' system folder, and nowhere else: never the current
+    // folder or a folder on PATH, where anybody may have left a library of that name that would
+    // then run inside the program. The library's own dependencies are looked for the same way.
+    // A full path is loaded from there alone.
     const bool fullPath = std::filesystem::path(fileName).is_absolute();
-    const std::wstring first = fullPath ? fileName : programFolder() + fileName;
-    HMODULE module = LoadLibraryExW(first.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    DWORD error = module ? 0 : GetLastError();
-    if (!module && !fullPath) {
-        module = LoadLibraryW(fileName.c_str());
-        if (!module && notFound(error)) {
-            error = GetLastError();
-        }
-    }
+    const DWORD search = fullPath
+                             ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                             : LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    HMODULE module = LoadLibraryExW(fileName.c_str(), nullptr, search);
+    const DWORD error = module ? 0 : GetLastError();
     SetThreadErrorMode(previousMode, nullptr);
     if (!module) {
         problem_.kind =
@@ -154,7 +138,8 @@ std::string SiUsbXpLibrary::describeLoadProblem() const {
         case LibraryProblem::None:
             return {};
         case LibraryProblem::FileMissing:
-            return problem_.name + " was not found beside the program or on the system";
+            return problem_.name + " was found neither beside the program nor in Windows' " +
+                   "system folder";
         case LibraryProblem::FileUnusable:
             return problem_.name + " does not load (Windows error " +
                    std::to_string(problem_.systemError) + ")";

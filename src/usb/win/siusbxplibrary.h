@@ -8,14 +8,15 @@
 #include "usbheader.h"
 
 // The device through the vendor's USB library on Windows, SiUSBXp.dll, which the device's driver
-// installation provides. The library is loaded at run time, from beside the program first, then
-// in the system's search order, and its nine calls are resolved by name. Without it (or with one
-// that lacks a call) the program still runs: it finds no device and can say what is missing.
+// installation provides. The library is loaded at run time, from beside the program, else from
+// Windows' system folder, never from anywhere else, and its nine calls are resolved by name.
+// Without it (or with one that lacks a call) the program still runs: it finds no device and can say
+// what is missing.
 namespace zelmark {
 
 enum class LibraryProblem {
     None,
-    FileMissing,   // no such library beside the program or on the system's search path
+    FileMissing,   // no such library beside the program or in Windows' system folder
     FileUnusable,  // a file by that name exists but does not load (a 32-bit or damaged library)
     CallMissing,   // the library loaded but does not export one of the nine calls
 };
@@ -26,6 +27,11 @@ struct LibraryLoadProblem {
     std::uint32_t systemError = 0;  // Windows' error code from loading the file (0: none)
 };
 
+// Called first thing at start-up: every library the process loads from then on, by whatever
+// call, comes from the program's folder or Windows' system folder, never the current folder or
+// a folder on PATH.
+void restrictLibrarySearch();
+
 class SiUsbXpLibrary final : public UsbXpress {
 public:
     static constexpr const wchar_t* DefaultFileName = L"SiUSBXp.dll";
@@ -33,7 +39,7 @@ public:
     // (an ACK comes a few milliseconds after a block), long enough not to keep a core busy.
     static constexpr std::uint32_t PollPauseMs = 1;
 
-    // fileName: a name searched for as above, or a full path loaded from there alone.
+    // fileName: a name looked for in the two places above, or a full path loaded from there alone.
     explicit SiUsbXpLibrary(const std::wstring& fileName = DefaultFileName);
     ~SiUsbXpLibrary() override;
     SiUsbXpLibrary(const SiUsbXpLibrary&) = delete;
