@@ -419,6 +419,51 @@ TEST_P(StandInRun, DanishInUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(ReadModes, StandInRun, ::testing::Values("early", "strict"));
 
+// A service bench with three Zelmarks, the emulated one last: list names each one, the tool
+// refuses to guess and says how to choose, and --device N opens that one.
+TEST(FlashProgram, BenchOfSeveralZelmarks) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> inOut;
+        std::vector<std::string> inErr;
+    };
+    const Case cases[] = {
+        {{"list"},
+         ExitSuccess,
+         {"0  SiUSBXp.dll device 0  Serial number: bench-0\n"
+          "1  SiUSBXp.dll device 1  Serial number: bench-1\n"
+          "2  SiUSBXp.dll device 2  Serial number: 0001\n"},
+         {}},
+        {{"info"},
+         ExitNoDevice,
+         {},
+         {"could not be opened (SiUSBXp.dll device 0): more than one Zelmark.\n",
+          "Choose one with --device N; zelmark-flash list names them.\n"}},
+        {{"--device", "2", "update", "--yes"},
+         ExitSuccess,
+         {"Device:            SiUSBXp.dll device 2\n", "Done: 47138 bytes"},
+         {}},
+        {{"--device", "1", "info"},
+         ExitNoDevice,
+         {},
+         {"could not be opened (SiUSBXp.dll device 1): in use by another program.\n"}},
+        {{"--device", "3", "info", "--json"}, ExitNoDevice, {"\"error\":\"no-device\""}, {}},
+    };
+    for (const Case& c : cases) {
+        Launch launch{c.args};
+        launch.environment["ZELMARK_STANDIN"] = "devices=3;programmingUs=5000";
+        const Outcome run = runProgram(launch);
+        EXPECT_EQ(run.code, c.code) << c.args.back() << "\n" << run.out << run.err;
+        for (const std::string& part : c.inOut) {
+            EXPECT_TRUE(contains(run.out, part)) << "no \"" << part << "\" in\n" << run.out;
+        }
+        for (const std::string& part : c.inErr) {
+            EXPECT_TRUE(contains(run.err, part)) << "no \"" << part << "\" in\n" << run.err;
+        }
+    }
+}
+
 TEST(FlashProgram, PortIsForLinux) {
     const Outcome run = runProgram({"--port", "COM3", "info"});
     EXPECT_EQ(run.code, ExitUsage);
