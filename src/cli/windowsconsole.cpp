@@ -94,6 +94,11 @@ protected:
         DWORD count = 0;
         if (interruptRequested || !ReadConsoleW(console_, typed, 512, &count, nullptr) ||
             count == 0 || interruptRequested) {
+            // Ctrl-C ends the read at once, and the console calls the handler on a thread of its
+            // own: wait for it a moment, so that the tool says "interrupted", not "declined".
+            for (int slice = 0; slice < 50 && !interruptRequested; ++slice) {
+                Sleep(10);
+            }
             return traits_type::eof();
         }
         line_ = toUtf8(std::wstring_view(typed, count));
