@@ -1,7 +1,9 @@
-// zelmark-flash.exe's console handler for Ctrl-C and Ctrl-Break. Wine accepts a console's
-// Ctrl-Break for a program whose output goes to pipes (GenerateConsoleCtrlEvent succeeds) but never
-// delivers it, so this test calls the handler the way the console does: on a thread of its own,
-// while the transfer runs. The tool then stops at the next frame boundary as on Linux.
+// zelmark-flash.exe's console handler for Ctrl-C and Ctrl-Break. Under wine the keys cannot be
+// given to the program: a test run by ctest has no console of its own to send them on
+// (GenerateConsoleCtrlEvent fails), and on a console it makes for itself the event is accepted
+// but never reaches the program. So this test calls the handler the way the console does, on a
+// thread of its own while the transfer runs; the tool then stops at the next frame boundary as on
+// Linux.
 #include <gtest/gtest.h>
 #include <windows.h>
 

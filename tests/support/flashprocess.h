@@ -22,7 +22,7 @@ struct Outcome {
 struct Child {
     // Ctrl-C as the user gives it: typed on its terminal when it has one, else the signal a
     // shell sends (Linux); on Windows the console's Ctrl-Break to its process group, which wine
-    // accepts but does not deliver to a program whose console output goes to pipes.
+    // does not deliver (flash_console_tests.cpp).
     std::function<void()> pressCtrlC;
 };
 
