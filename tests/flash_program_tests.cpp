@@ -470,18 +470,38 @@ TEST(FlashProgram, PortIsForLinux) {
     EXPECT_TRUE(contains(run.err, "zelmark-flash: --port is for Linux;")) << run.err;
 }
 
-// Without SiUSBXp.dll the tool says what the window says: what is missing and what to install.
-TEST(FlashProgram, LibraryMissing) {
-    TempDir dir;
-    const std::filesystem::path alone = dir.file("zelmark-flash.exe");
-    std::filesystem::copy_file(std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(
-                                   flashprocess::programPath(ZELMARK_FLASH_PROGRAM).c_str()))),
-                               alone);
-    for (const char* command : {"info", "list"}) {
-        const Outcome run = flashprocess::run(alone.string(), Launch{{command, "--json"}});
-        EXPECT_EQ(run.code, ExitNoDevice) << command;
-        EXPECT_TRUE(contains(run.err, catalogueText(TxtLibraryMissing, LangEnglish))) << run.err;
-        EXPECT_TRUE(contains(run.out, "\"error\":\"no-library\"")) << run.out;
+// Without a usable SiUSBXp.dll beside it the tool says what the window says: what is missing or
+// wrong, and what to install.
+TEST(FlashProgram, LibraryMissingUnusableOrIncomplete) {
+    const std::filesystem::path built =
+        std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(
+            flashprocess::programPath(ZELMARK_FLASH_PROGRAM).c_str())));
+    struct Case {
+        const char* name;
+        const char* besideIt;  // what is put beside the program as SiUSBXp.dll
+        TextId text;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, TxtLibraryMissing},
+        {"not a library", "", TxtLibraryUnusable},
+        {"lacks a call", "SiUSBXpNoRxQueue.dll", TxtLibraryCallMissing},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path alone = dir.file("zelmark-flash.exe");
+        std::filesystem::copy_file(built, alone);
+        if (c.besideIt && *c.besideIt) {
+            std::filesystem::copy_file(built.parent_path() / c.besideIt, dir.file("SiUSBXp.dll"));
+        } else if (c.besideIt) {
+            std::ofstream(dir.file("SiUSBXp.dll")) << "not a library\n";
+        }
+        for (const char* command : {"info", "list"}) {
+            const Outcome run = flashprocess::run(alone.string(), Launch{{command, "--json"}});
+            EXPECT_EQ(run.code, ExitNoDevice) << c.name << " " << command;
+            EXPECT_TRUE(contains(run.err, catalogueText(c.text, LangEnglish))) << c.name << "\n"
+                                                                               << run.err;
+            EXPECT_TRUE(contains(run.out, "\"error\":\"no-library\"")) << run.out;
+        }
     }
 }
 
