@@ -10,6 +10,7 @@
 
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "flashtool.h"
 #include "virtualzelmark.h"
@@ -62,35 +63,56 @@ TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
 
 namespace {
 
-std::wstring rowText(HANDLE screen, SHORT row, SHORT width) {
-    std::wstring text(static_cast<std::size_t>(width), L' ');
+constexpr SHORT Width = 50;
+constexpr SHORT Rows = 100;
+
+std::wstring rowText(HANDLE screen, SHORT row) {
+    std::wstring text(static_cast<std::size_t>(Width), L' ');
     DWORD read = 0;
-    ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(width), COORD{0, row},
+    ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(Width), COORD{0, row},
                                 &read);
     text.resize(read);
     return text.substr(0, text.find_last_not_of(L' ') + 1);
 }
 
-}  // namespace
+struct ConsoleRun {
+    DWORD code = 99;
+    std::vector<std::wstring> rows;  // the screen buffer, row by row
+    std::string shown;               // the same in UTF-8, a line per row
+};
 
-// zelmark-flash.exe writing to a console 50 columns wide, as a user sees it: the Danish letters
-// on the screen as they are, and the progress line redrawn in place on one row, never wrapped.
-TEST(WindowsConsole, DanishLettersAndAProgressLineThatFitsTheBuffer) {
-    // A console of this test's own (under ctest it has none), shared with the program.
+// zelmark-flash.exe on the stand-in in a console of this test's own (under ctest it has none), 50
+// columns wide, as a user runs it there; typed is what the user types in before it asks.
+ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {}) {
+    ConsoleRun run;
     FreeConsole();
-    ASSERT_TRUE(AllocConsole());
+    if (!AllocConsole()) {
+        ADD_FAILURE() << "no console";
+        return run;
+    }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherit, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
-    constexpr SHORT Width = 50;
-    constexpr SHORT Rows = 100;
+    HANDLE keyboard =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
     SMALL_RECT window{0, 0, Width - 1, 24};
     SetConsoleWindowInfo(screen, TRUE, &window);
-    ASSERT_TRUE(SetConsoleScreenBufferSize(screen, COORD{Width, Rows}));
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
+    EXPECT_TRUE(SetConsoleScreenBufferSize(screen, COORD{Width, Rows}));
+    for (const wchar_t key : typed) {
+        INPUT_RECORD press{};
+        press.EventType = KEY_EVENT;
+        press.Event.KeyEvent.bKeyDown = TRUE;
+        press.Event.KeyEvent.wRepeatCount = 1;
+        press.Event.KeyEvent.wVirtualKeyCode = key == L'\r' ? VK_RETURN : 0;
+        press.Event.KeyEvent.uChar.UnicodeChar = key;
+        INPUT_RECORD release = press;
+        release.Event.KeyEvent.bKeyDown = FALSE;
+        const INPUT_RECORD both[] = {press, release};
+        DWORD written = 0;
+        WriteConsoleInputW(keyboard, both, 2, &written);
+    }
 
     SetEnvironmentVariableW(L"ZELMARK_STANDIN", L"preset=corrupt;programmingUs=5000");
     wchar_t self[MAX_PATH] = {};
@@ -98,38 +120,65 @@ TEST(WindowsConsole, DanishLettersAndAProgressLineThatFitsTheBuffer) {
     std::wstring program(self);
     program.resize(program.find_last_of(L"\\/") + 1);
     program += L"zelmark-flash.exe";
-    std::wstring commandLine = L"\"" + program + L"\" --lang da update --yes";
+    std::wstring commandLine = L"\"" + program + L"\" " + args;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
+    startup.hStdInput = keyboard;
     startup.hStdOutput = screen;
     startup.hStdError = screen;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               nullptr, &startup, &process));
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &run.code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        ADD_FAILURE() << "zelmark-flash.exe does not start";
+    }
     SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
-    EXPECT_EQ(code, 0u);
-
     std::wstring shown;
-    unsigned progressRows = 0;
     for (SHORT row = 0; row < Rows; ++row) {
-        const std::wstring text = rowText(screen, row, Width);
-        shown += text + L"\n";
-        if (text.find(L"blok ") != std::wstring::npos) {
+        run.rows.push_back(rowText(screen, row));
+        shown += run.rows.back() + L"\n";
+    }
+    run.shown = toUtf8(shown);
+    CloseHandle(keyboard);
+    CloseHandle(screen);
+    return run;
+}
+
+}  // namespace
+
+// The Danish letters on the screen as they are, and the progress line redrawn in place on one
+// row, never wrapped.
+TEST(WindowsConsole, DanishLettersAndAProgressLineThatFitsTheBuffer) {
+    const ConsoleRun run = runInConsole(L"--lang da update --yes");
+    EXPECT_EQ(run.code, 0u) << run.shown;
+    unsigned progressRows = 0;
+    for (const std::wstring& row : run.rows) {
+        if (row.find(L"blok ") != std::wstring::npos) {
             ++progressRows;
-            EXPECT_EQ(text.rfind(L"blok 91 af 91, vektorer", 0), 0u) << row;
+            EXPECT_EQ(row.rfind(L"blok 91 af 91, vektorer", 0), 0u) << toUtf8(row);
         }
     }
-    const std::string all = toUtf8(shown);
-    EXPECT_NE(all.find("Nuværende version:   Ødelagt\n"), std::string::npos) << all;
-    EXPECT_EQ(progressRows, 1u) << all;
-    EXPECT_NE(all.find("Færdig: 47138 bytes"), std::string::npos) << all;
-    CloseHandle(nul);
-    CloseHandle(screen);
+    EXPECT_NE(run.shown.find("Nuværende version:   Ødelagt\n"), std::string::npos) << run.shown;
+    EXPECT_EQ(progressRows, 1u) << run.shown;
+    EXPECT_NE(run.shown.find("Færdig: 47138 bytes"), std::string::npos) << run.shown;
+}
+
+// The confirmation is read from the console: the answer typed there decides.
+TEST(WindowsConsole, ThePromptReadsTheConsole) {
+    const ConsoleRun yes = runInConsole(L"--lang da update", L"j\r");
+    EXPECT_EQ(yes.code, 0u) << yes.shown;
+    EXPECT_NE(yes.shown.find("Send det nye program til denne Zelmark? [j/N] j\n"),
+              std::string::npos)
+        << yes.shown;
+    EXPECT_NE(yes.shown.find("Færdig: 47138 bytes"), std::string::npos) << yes.shown;
+
+    const ConsoleRun no = runInConsole(L"update", L"n\r");
+    EXPECT_EQ(no.code, static_cast<DWORD>(ExitInterrupted)) << no.shown;
+    EXPECT_NE(no.shown.find("Nothing was sent."), std::string::npos) << no.shown;
+    EXPECT_EQ(no.shown.find("Done:"), std::string::npos) << no.shown;
 }
