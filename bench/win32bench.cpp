@@ -5,9 +5,11 @@
 //   win_update_*         an information query and the whole update through SiUSBXp.dll (the
 //                        stand-in) against the device's limit for the same work, as on Linux:
 //                        every byte's wire time both ways, the device's own time before its
-//                        answers, and the protocol's fixed waits; once with reads that come
-//                        back as soon as anything has arrived (early), once with reads that
-//                        wait for every byte asked for (strict)
+//                        answers, and the protocol's fixed waits
+//   win_flash_update_ratio  the same work as a whole `zelmark-flash.exe update --yes` with strict
+//                        reads, from its start to its end, against the same limit; once with reads
+//                        that come back as soon as anything has arrived (early), once with reads
+//                        that wait for every byte asked for (strict)
 //   win_query_s_strict   the information query alone with strict reads, from opening the
 //                        device to the verdict
 // Prints "name value" lines.
@@ -176,6 +178,46 @@ LibraryRun updateThroughLibrary(const std::filesystem::path& folder, const char*
     return run;
 }
 
+// A whole `zelmark-flash.exe update --yes` through the stand-in library with strict reads, as a
+// service bench runs it: from starting the program to its end, its output to NUL.
+double flashUpdateWallS(const std::filesystem::path& folder) {
+    TempDir dir;
+    const std::filesystem::path flash = dir.file("flash.bin");
+    const std::wstring settings = L"preset=fit;read=strict;flash=" + flash.wstring();
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", settings.c_str());
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine =
+        L"\"" + (folder / "zelmark-flash.exe").wstring() + L"\" update --yes";
+    const auto start = std::chrono::steady_clock::now();
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::fprintf(stderr, "zelmark-win-bench: zelmark-flash.exe does not start\n");
+        std::exit(1);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    const double wallS = secondsSince(start);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(nul);
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
+    if (code != 0 || !flashHoldsImage(TempDir::read(flash), embeddedImage())) {
+        std::fprintf(stderr, "zelmark-win-bench: zelmark-flash.exe update failed (%lu)\n", code);
+        std::exit(1);
+    }
+    return wallS;
+}
 }  // namespace
 
 int main() {
@@ -198,5 +240,6 @@ int main() {
     std::printf("win_update_wall_s_strict %.3f\n", strict.updateS);
     std::printf("win_update_ratio_strict %.4f\n", strict.updateS / limitS);
     std::printf("win_query_s_strict %.3f\n", strict.queryS);
+    std::printf("win_flash_update_ratio %.4f\n", flashUpdateWallS(folder) / limitS);
     return 0;
 }

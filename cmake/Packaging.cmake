@@ -1,3 +1,20 @@
+# The packages: on Windows the zip for Windows users (the installer is packaging/windows's NSIS
+# script), on Linux the Debian package with everything the install rules put in place.
+if(WIN32)
+    # The zip holds the staging folder that packaging/windows fills, under a folder of the zip's
+    # name.
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_NAME zelmark-updater)
+    set(CPACK_PACKAGE_VENDOR Tarvik)
+    set(CPACK_PACKAGE_FILE_NAME "${ZELMARK_WINDOWS_PACKAGE_NAME}")
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    set(CPACK_INSTALL_CMAKE_PROJECTS "")
+    set(CPACK_INSTALLED_DIRECTORIES "${ZELMARK_WINDOWS_STAGING};.")
+    set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}")
+    include(CPack)
+    return()
+endif()
+
 # Installation and the Debian package.
 install(FILES packaging/zelmark-updater.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/60-zelmark.rules DESTINATION lib/udev/rules.d)

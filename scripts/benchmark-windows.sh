@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program's figures under wine (bench/win32bench.cpp): win_window_shown_ms, and the
 # real-time update through the stand-in USB library against the device's limit,
-# win_update_ratio_early and _strict, win_query_s_strict. Prints "name value" lines.
+# win_update_ratio_early and _strict, win_query_s_strict, and a whole zelmark-flash.exe update with
+# strict reads against the same limit, win_flash_update_ratio. Prints "name value" lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-windows.sh zelmark-win-bench >/dev/null

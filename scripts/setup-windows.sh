@@ -16,9 +16,16 @@ packages=(
     # what wine's X11 driver loads at run time to draw windows (recommended, not required, by
     # libwine; recommendations are left out because one of them is wine32)
     libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 libxxf86vm1
-    nsis zip                                               # the installer and the zip
+    nsis unzip                                             # the installer; the zip's test
+    locales                                                # Windows in Danish under wine
 )
 
 source scripts/install-missing.sh
 # No recommendations: wine64 recommends wine32, which these 64-bit-only machines must not get.
 install_missing setup-windows --no-install-recommends -- "${packages[@]}"
+
+# Wine runs Windows in the language of the locale it is started in; the installer's test runs it
+# in Danish once, which needs that locale.
+if ! locale -a 2>/dev/null | grep -qi '^da_DK\.utf-\?8$'; then
+    localedef -i da_DK -f UTF-8 da_DK.UTF-8
+fi

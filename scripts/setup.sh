@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ make pkg-config       # build
     qt6-base-dev qt6-serialport-dev libgl-dev   # Qt 6 Widgets and SerialPort
+    libcli11-dev nlohmann-json3-dev             # zelmark-flash: arguments and JSON (headers only)
     libgtest-dev libgmock-dev                   # tests
     fonts-liberation2                           # the window's font where MS Sans Serif is missing
     clang-format                                # formatting

@@ -1,27 +1,36 @@
 // The zelmark-flash program itself, in real time: bad inputs of every kind, a virtual Zelmark
 // behind a pseudo-terminal as its serial port, Ctrl-C, and a narrow terminal.
+// The zelmark-flash program itself, in real time: bad inputs of every kind, Ctrl-C, and the
+// device it works on. On Linux a virtual Zelmark behind a pseudo-terminal is its serial port and
+// a terminal of a chosen width shows its progress; on Windows (under wine) the stand-in USB library
+// beside zelmark-flash.exe carries the virtual Zelmark, in both of its read modes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "flashprocess.h"
 #include "flashtool.h"
-#include "ptyzelmark.h"
 #include "tempdir.h"
 #include "textcatalogue.h"
+#ifdef _WIN32
+#include "firmwareimage.h"
+#include "zelmarkemulator.h"
+#else
+#include <pty.h>
+#include <unistd.h>
+
+#include "ptyzelmark.h"
+#endif
 
 using namespace zelmark;
+using flashprocess::Child;
+using flashprocess::Launch;
+using flashprocess::Outcome;
 
 namespace {
 
@@ -29,136 +38,18 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-    bool ended = true;  // false: the program did not end and was killed
-};
-
-// The running program, for a test that acts while it runs.
-struct Child {
-    pid_t pid = -1;
-    int terminal = -1;  // the master side of its terminal, or -1
-    // Ctrl-C: typed on its terminal when it has one, else the signal a shell would send.
-    void pressCtrlC() const {
-        if (terminal >= 0) {
-            const char key = 0x03;
-            EXPECT_EQ(::write(terminal, &key, 1), 1);
-        } else {
-            ::kill(pid, SIGINT);
-        }
-    }
-};
-
-struct Launch {
-    explicit Launch(std::vector<std::string> arguments) : args(std::move(arguments)) {}
-    std::vector<std::string> args;
-    // Standard input and output on one terminal of this width, as in a shell; otherwise
-    // standard input is /dev/null and standard output a pipe.
-    bool terminal = false;
-    unsigned short columns = 80;
-    // Called as output arrives; returns true once it has acted, and is not called again.
-    std::function<bool(const std::string& out, const std::string& err, const Child&)> onOutput;
-};
-
-// A program that has not ended after this long is taken as hung, killed, and reported so: it
-// guards the run, it does not measure it.
-constexpr auto HangGuard = std::chrono::seconds(60);
-
 Outcome runProgram(const Launch& launch) {
-    int errPipe[2];
-    int outPipe[2] = {-1, -1};
-    int master = -1;
-    int slave = -1;
-    if (::pipe(errPipe) != 0) {
-        return {};
-    }
-    if (launch.terminal) {
-        winsize size{};
-        size.ws_row = 24;
-        size.ws_col = launch.columns;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-            return {};
-        }
-    } else if (::pipe(outPipe) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (launch.terminal) {
-            ::setsid();
-            ::ioctl(slave, TIOCSCTTY, 0);
-            ::dup2(slave, STDIN_FILENO);
-            ::dup2(slave, STDOUT_FILENO);
-        } else {
-            const int devNull = ::open("/dev/null", O_RDONLY);
-            ::dup2(devNull, STDIN_FILENO);
-            ::dup2(outPipe[1], STDOUT_FILENO);
-        }
-        ::dup2(errPipe[1], STDERR_FILENO);
-        std::vector<std::string> copies = launch.args;
-        std::string program = ZELMARK_FLASH_PROGRAM;
-        std::vector<char*> argv{program.data()};
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(errPipe[1]);
-    const int outFd = launch.terminal ? master : outPipe[0];
-    if (launch.terminal) {
-        ::close(slave);
-    } else {
-        ::close(outPipe[1]);
-    }
-
-    Outcome run;
-    const Child running{child, launch.terminal ? master : -1};
-    bool acted = !launch.onOutput;
-    const auto giveUpAt = std::chrono::steady_clock::now() + HangGuard;
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        if (std::chrono::steady_clock::now() > giveUpAt) {
-            ::kill(child, SIGKILL);
-            run.ended = false;
-            break;
-        }
-        if (::poll(fds, 2, 100) < 0) {
-            continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                // End of the pipe; a terminal whose program has ended reads EIO.
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-        if (!acted) {
-            acted = launch.onOutput(run.out, run.err, running);
-        }
-    }
-    ::close(outFd);
-    ::close(errPipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return flashprocess::run(flashprocess::programPath(ZELMARK_FLASH_PROGRAM), launch);
 }
 
 Outcome runProgram(const std::vector<std::string>& args) {
     return runProgram(Launch{args});
 }
+
+#ifdef _WIN32
+constexpr bool OnLinux = false;
+#else
+constexpr bool OnLinux = true;
 
 // A serial port on which nothing answers: a pseudo-terminal whose other side nobody serves.
 struct SilentPort {
@@ -175,6 +66,7 @@ struct SilentPort {
         ::close(slave);
     }
 };
+#endif
 
 }  // namespace
 
@@ -185,8 +77,14 @@ TEST(FlashProgram, BadInputs) {
     const std::string file = dir.file("firmware.txt").string();
     std::ofstream(file) << "not a port\n";
     const std::string directory = dir.path().string();
+#ifdef _WIN32
+    const std::string silentPath = "/dev/pts/silent";  // a Linux case, not run here
+#else
     SilentPort silent;
     ASSERT_FALSE(silent.path.empty());
+    const std::string silentPath = silent.path;
+#endif
+    const std::string missingFolder = dir.file("missing").string();
     const std::string wrongModel = catalogueText(TxtWrongModel, LangEnglish);
 
     struct Case {
@@ -235,11 +133,11 @@ TEST(FlashProgram, BadInputs) {
          {directory + " is not a serial port.\n"},
          {}},
         {"a port on which nothing answers",
-         {"--port", silent.path, "info"},
+         {"--port", silentPath, "info"},
          ExitNoDevice,
          {},
          {"Waiting for the device to answer (up to 5 s)...\n",
-          "The device did not answer (" + silent.path + ").\n", "Turn the Zelmark on",
+          "The device did not answer (" + silentPath + ").\n", "Turn the Zelmark on",
           "another USB cable"},
          {"Read beyond end of file"}},
         {"update without --yes and without a terminal",
@@ -296,6 +194,13 @@ TEST(FlashProgram, BadInputs) {
          {"\"error\":\"trace\""},
          {"The trace cannot be written to /proc/zelmark.trace: no such file or directory.\n"},
          {}},
+        {"trace in a folder that does not exist",
+         {"--simulate", "--trace", missingFolder + "/zelmark.trace", "info"},
+         ExitUsage,
+         {},
+         {"The trace cannot be written to " + missingFolder +
+          "/zelmark.trace: no such file or directory.\n"},
+         {}},
         {"update as JSON",
          {"--simulate", "update", "--yes", "--json"},
          ExitSuccess,
@@ -304,6 +209,13 @@ TEST(FlashProgram, BadInputs) {
          {}},
     };
     for (const Case& c : cases) {
+        // Serial ports and the files of /dev and /proc are Linux's.
+        const bool linuxPaths = std::any_of(c.args.begin(), c.args.end(), [](const auto& arg) {
+            return arg == "--port" || arg.rfind("/dev/", 0) == 0 || arg.rfind("/proc/", 0) == 0;
+        });
+        if (linuxPaths && !OnLinux) {
+            continue;
+        }
         const Outcome run = runProgram(c.args);
         ASSERT_TRUE(run.ended) << c.name;
         EXPECT_EQ(run.code, c.code) << c.name << "\n" << run.out << run.err;
@@ -320,13 +232,14 @@ TEST(FlashProgram, BadInputs) {
         }
         // With --json, standard output is one JSON object carrying the exit code.
         if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end()) {
-            const QJsonDocument report =
-                QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
-            EXPECT_TRUE(report.isObject()) << c.name << "\n" << run.out;
-            EXPECT_EQ(report.object().value("exitCode").toInt(-1), run.code) << c.name;
+            const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+            EXPECT_TRUE(report.is_object()) << c.name << "\n" << run.out;
+            EXPECT_EQ(report.value("exitCode", -1), run.code) << c.name;
         }
     }
 }
+
+#ifndef _WIN32
 
 namespace {
 
@@ -444,3 +357,152 @@ TEST_F(PtyRun, ProgressFitsANarrowTerminal) {
     EXPECT_EQ(drawn, 92u);
     EXPECT_TRUE(contains(run.out, "block 91 of 91, vectors")) << run.out;
 }
+
+#endif  // Linux
+
+#ifdef _WIN32
+
+namespace {
+
+// zelmark-flash.exe on the stand-in USB library beside it, whose virtual Zelmark answers in real
+// time; each run in both of the library's read modes: a read that comes back with what has
+// arrived, and one that waits for all it asked for.
+struct StandInRun : ::testing::TestWithParam<const char*> {
+    TempDir dir;
+    std::string flashFile = dir.file("flash.bin").string();
+
+    Launch launch(std::vector<std::string> args, const std::string& settings = {}) const {
+        Launch l{std::move(args)};
+        l.environment["ZELMARK_STANDIN"] = std::string("read=") + GetParam() +
+                                           ";programmingUs=5000;flash=" + flashFile + ";" +
+                                           settings;
+        return l;
+    }
+    bool flashHoldsTheImage() const {
+        return flashHoldsImage(TempDir::read(flashFile), embeddedImage());
+    }
+};
+
+}  // namespace
+
+TEST_P(StandInRun, InfoAndUpdateThroughTheLibrary) {
+    const Outcome info = runProgram(launch({"info"}));
+    EXPECT_EQ(info.code, ExitSuccess) << info.err;
+    EXPECT_TRUE(contains(info.out, "Device:            SiUSBXp.dll device 0\n")) << info.out;
+    EXPECT_TRUE(contains(info.out, "fits the image")) << info.out;
+
+    const Outcome update = runProgram(launch({"update", "--yes"}));
+    EXPECT_EQ(update.code, ExitSuccess) << update.err;
+    EXPECT_TRUE(contains(update.out, "block 90 of 91")) << update.out;
+    EXPECT_TRUE(contains(update.out, "Done: 47138 bytes")) << update.out;
+    EXPECT_TRUE(flashHoldsTheImage());
+}
+
+TEST_P(StandInRun, RefusedDeviceAndPulledCable) {
+    const Outcome refused = runProgram(launch({"update", "--yes"}, "preset=other-model"));
+    EXPECT_EQ(refused.code, ExitRefused);
+    EXPECT_TRUE(contains(refused.err, "model 3099, the image is for model 3098")) << refused.err;
+
+    const Outcome pulled = runProgram(launch({"update", "--yes", "--json"}, "unplugAt=10"));
+    EXPECT_EQ(pulled.code, ExitTransferFailed);
+    EXPECT_TRUE(contains(pulled.err, "at block 10 of 91 (flash 0x5200): the device went away"))
+        << pulled.err;
+    EXPECT_TRUE(contains(pulled.out, "\"reason\":\"device-gone\"")) << pulled.out;
+}
+
+// Danish letters reach a pipe as UTF-8, as on Linux.
+TEST_P(StandInRun, DanishInUtf8) {
+    const Outcome run = runProgram(launch({"--lang", "da", "info"}, "preset=corrupt"));
+    EXPECT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_TRUE(contains(run.out, "Nuværende version:   Ødelagt\n")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadModes, StandInRun, ::testing::Values("early", "strict"));
+
+// A service bench with three Zelmarks, the emulated one last: list names each one, the tool
+// refuses to guess and says how to choose, and --device N opens that one.
+TEST(FlashProgram, BenchOfSeveralZelmarks) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> inOut;
+        std::vector<std::string> inErr;
+    };
+    const Case cases[] = {
+        {{"list"},
+         ExitSuccess,
+         {"0  SiUSBXp.dll device 0  Serial number: bench-0\n"
+          "1  SiUSBXp.dll device 1  Serial number: bench-1\n"
+          "2  SiUSBXp.dll device 2  Serial number: 0001\n"},
+         {}},
+        {{"info"},
+         ExitNoDevice,
+         {},
+         {"could not be opened (SiUSBXp.dll device 0): more than one Zelmark.\n",
+          "Choose one with --device N; zelmark-flash list names them.\n"}},
+        {{"--device", "2", "update", "--yes"},
+         ExitSuccess,
+         {"Device:            SiUSBXp.dll device 2\n", "Done: 47138 bytes"},
+         {}},
+        {{"--device", "1", "info"},
+         ExitNoDevice,
+         {},
+         {"could not be opened (SiUSBXp.dll device 1): in use by another program.\n"}},
+        {{"--device", "3", "info", "--json"}, ExitNoDevice, {"\"error\":\"no-device\""}, {}},
+    };
+    for (const Case& c : cases) {
+        Launch launch{c.args};
+        launch.environment["ZELMARK_STANDIN"] = "devices=3;programmingUs=5000";
+        const Outcome run = runProgram(launch);
+        EXPECT_EQ(run.code, c.code) << c.args.back() << "\n" << run.out << run.err;
+        for (const std::string& part : c.inOut) {
+            EXPECT_TRUE(contains(run.out, part)) << "no \"" << part << "\" in\n" << run.out;
+        }
+        for (const std::string& part : c.inErr) {
+            EXPECT_TRUE(contains(run.err, part)) << "no \"" << part << "\" in\n" << run.err;
+        }
+    }
+}
+
+TEST(FlashProgram, PortIsForLinux) {
+    const Outcome run = runProgram({"--port", "COM3", "info"});
+    EXPECT_EQ(run.code, ExitUsage);
+    EXPECT_TRUE(contains(run.err, "zelmark-flash: --port is for Linux;")) << run.err;
+}
+
+// Without a usable SiUSBXp.dll beside it the tool says what the window says: what is missing or
+// wrong, and what to install.
+TEST(FlashProgram, LibraryMissingUnusableOrIncomplete) {
+    const std::filesystem::path built =
+        std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(
+            flashprocess::programPath(ZELMARK_FLASH_PROGRAM).c_str())));
+    struct Case {
+        const char* name;
+        const char* besideIt;  // what is put beside the program as SiUSBXp.dll
+        TextId text;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, TxtLibraryMissing},
+        {"not a library", "", TxtLibraryUnusable},
+        {"lacks a call", "SiUSBXpNoRxQueue.dll", TxtLibraryCallMissing},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path alone = dir.file("zelmark-flash.exe");
+        std::filesystem::copy_file(built, alone);
+        if (c.besideIt && *c.besideIt) {
+            std::filesystem::copy_file(built.parent_path() / c.besideIt, dir.file("SiUSBXp.dll"));
+        } else if (c.besideIt) {
+            std::ofstream(dir.file("SiUSBXp.dll")) << "not a library\n";
+        }
+        for (const char* command : {"info", "list"}) {
+            const Outcome run = flashprocess::run(alone.string(), Launch{{command, "--json"}});
+            EXPECT_EQ(run.code, ExitNoDevice) << c.name << " " << command;
+            EXPECT_TRUE(contains(run.err, catalogueText(c.text, LangEnglish))) << c.name << "\n"
+                                                                               << run.err;
+            EXPECT_TRUE(contains(run.out, "\"error\":\"no-library\"")) << run.out;
+        }
+    }
+}
+
+#endif  // Windows

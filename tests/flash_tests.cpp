@@ -2,13 +2,13 @@
 // codes; and its progress line. The program itself is run in flash_program_tests.cpp.
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
+#include "devicechoice.h"
 #include "flashtool.h"
 #include "progressline.h"
 #include "tempdir.h"
@@ -69,7 +69,11 @@ struct InProcess {
                     }
                     setup(*device);
                     const bool port = options.source == FlashOptions::Source::Port;
-                    return FlashDevice{device, &clock, port ? options.port : "virtual"};
+                    return FlashDevice{device, &clock, port ? options.port : "virtual", {}};
+                },
+            .listDevices =
+                [](const FlashOptions&) {
+                    return std::vector<AttachedDevice>{{0, "virtual", "0001"}, {1, "virtual", ""}};
                 },
             .interrupted =
                 [this] {
@@ -311,6 +315,39 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          ExitInterrupted,
          {},
          {"Nothing was sent."}},
+        {"list",
+         {"list"},
+         nothing,
+         ExitSuccess,
+         {"0  virtual  Serial number: 0001\n1  virtual  no serial number\n"},
+         {}},
+        {"list as JSON",
+         {"list", "--json"},
+         nothing,
+         ExitSuccess,
+         {"\"devices\":[{\"device\":\"virtual\",\"index\":0,\"serialNumber\":\"0001\"},"
+          "{\"device\":\"virtual\",\"index\":1,\"serialNumber\":null}]"},
+         {}},
+        {"several attached, none chosen",
+         {"info"},
+         withDevice([](VirtualZelmark& d) { d.openStatus = SiSeveralDevices; }),
+         ExitNoDevice,
+         {},
+         {"could not be opened (virtual): more than one Zelmark.\nMore than one Zelmark is "
+          "connected.",
+          "\nChoose one with --device N; zelmark-flash list names them.\n"}},
+        {"device not a number",
+         {"--device", "first", "info"},
+         nothing,
+         ExitUsage,
+         {},
+         {"zelmark-flash: --device needs a number that zelmark-flash list shows\n"}},
+        {"device with the virtual Zelmark",
+         {"--simulate", "--device", "1", "info", "--json"},
+         nothing,
+         ExitUsage,
+         {"\"error\":\"usage\""},
+         {"--device goes with neither --port nor --simulate"}},
         {"no terminal and no --yes",
          {"--simulate", "update", "--json"},
          nothing,
@@ -350,6 +387,11 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          {}},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        if (has(c.args, "--port") && !has(c.args, "--simulate")) {
+            continue;  // serial ports are Linux's; on Windows --port is a usage error
+        }
+#endif
         InProcess tool;
         c.arrange(tool);
         const Outcome run = tool.run(c.args);
@@ -365,13 +407,11 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
         // With --json, standard output holds one JSON object and nothing else, its exit code
         // that of the program, and on a failure the error.
         if (has(c.args, "--json")) {
-            QJsonParseError error{};
-            const QJsonDocument report =
-                QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-            EXPECT_EQ(error.error, QJsonParseError::NoError) << c.name << "\n" << run.out;
+            const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+            ASSERT_TRUE(report.is_object()) << c.name << "\n" << run.out;
             EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.name;
-            EXPECT_EQ(report.object().value("exitCode").toInt(-1), run.code) << c.name;
-            EXPECT_EQ(report.object().contains("error"), run.code != ExitSuccess) << c.name;
+            EXPECT_EQ(report.value("exitCode", -1), run.code) << c.name;
+            EXPECT_EQ(report.contains("error"), run.code != ExitSuccess) << c.name;
         }
         for (const std::string& text : windowRefusalTexts()) {
             EXPECT_FALSE(contains(run.out + run.err, text)) << c.name;
@@ -393,10 +433,10 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
 TEST(FlashTool, DanishThroughout) {
     // Words of the English texts that no Danish text holds.
     const char* const englishOnly[] = {
-        "Device",  "Current", "Serial",      "Verdict",  "fits",       "refused",
-        "Refused", "Main ",   "Target",      "Minimum",  "block",      "resends",
-        "Done",    "Nothing", "Interrupted", "Transfer", "went away",  "did not",
-        "Waiting", "unknown", "see ",        "Usage",    "Exit codes", "the image"};
+        "Device",      "Current",    "Serial",    "Verdict", "fits",         "refused", "Refused",
+        "Main ",       "Target",     "Minimum",   "block",   "resends",      "Done",    "Nothing",
+        "Interrupted", "Transfer",   "went away", "did not", "Waiting",      "unknown", "see ",
+        "Usage",       "Exit codes", "the image", "Choose",  "serial number"};
     struct Case {
         std::vector<std::string> args;
         std::function<void(VirtualZelmark&)> setup;
@@ -406,6 +446,8 @@ TEST(FlashTool, DanishThroughout) {
         {{"image"}, none},
         {{"--help"}, none},
         {{"bogus"}, none},
+        {{"list"}, none},
+        {{"info"}, [](VirtualZelmark& d) { d.openStatus = SiSeveralDevices; }},
         {{"--simulate", "info"}, none},
         {{"--simulate=other-model", "info"}, none},
         {{"--simulate", "update", "--yes"},
@@ -480,10 +522,84 @@ TEST(ProgressLine, FitsTheTerminal) {
         progress.frame = c.frame;
         progress.byteCounter = c.bytes;
         progress.resends = 3;
-        const QString line = progressLine(progress, 2.5, c.language, c.width);
-        EXPECT_EQ(line.toStdString(), c.line) << c.width;
+        const std::string line = progressLine(progress, 2.5, c.language, c.width);
+        EXPECT_EQ(line, c.line) << c.width;
         if (c.width > 0) {
-            EXPECT_LT(line.size(), static_cast<qsizetype>(c.width));
+            EXPECT_LT(line.size(), c.width);
         }
+    }
+}
+
+namespace {
+
+// A bench of attached devices that only answers which one was asked for.
+struct Bench final : UsbXpress {
+    std::uint32_t attached = 0;
+    std::optional<std::uint32_t> opened;
+    SiStatus SI_GetNumDevices(std::uint32_t* count) override {
+        *count = attached;
+        return attached > 0 ? SiSuccess : SiDeviceNotFound;
+    }
+    SiStatus SI_GetProductString(std::uint32_t device, char* buffer, std::uint32_t) override {
+        if (device >= attached) {
+            return SiDeviceNotFound;
+        }
+        std::snprintf(buffer, SiMaxDeviceStringLength, "serial %u", static_cast<unsigned>(device));
+        return SiSuccess;
+    }
+    SiStatus SI_Open(std::uint32_t device, SiHandle* handle) override {
+        if (device >= attached) {
+            return SiDeviceNotFound;
+        }
+        opened = device;
+        *handle = 1;
+        return SiSuccess;
+    }
+    SiStatus SI_Close(SiHandle) override { return SiSuccess; }
+    SiStatus SI_SetBaudRate(SiHandle, std::uint32_t) override { return SiSuccess; }
+    SiStatus SI_SetTimeouts(std::uint32_t, std::uint32_t) override { return SiSuccess; }
+    SiStatus SI_Write(SiHandle, const void*, std::uint32_t, std::uint32_t*) override {
+        return SiSuccess;
+    }
+    SiStatus SI_CheckRXQueue(SiHandle, std::uint32_t*, std::uint32_t*) override {
+        return SiSuccess;
+    }
+    SiStatus SI_Read(SiHandle, void*, std::uint32_t, std::uint32_t*) override { return SiSuccess; }
+    SiStatus waitForReceive(SiHandle, std::uint32_t) override { return SiSuccess; }
+};
+
+}  // namespace
+
+// --device N makes the bench's device N the protocol's device 0; without a choice, a second
+// device makes the open refuse instead of taking the first.
+TEST(DeviceChoice, OpensTheChosenDeviceAndNeverGuesses) {
+    struct Case {
+        std::uint32_t attached;
+        std::optional<std::uint32_t> chosen;
+        bool counted;  // SI_GetNumDevices says a device is there
+        SiStatus open;
+        std::optional<std::uint32_t> opened;
+        const char* productString;
+    };
+    const Case cases[] = {
+        {1, std::nullopt, true, SiSuccess, 0, "serial 0"},
+        {2, std::nullopt, true, SiSeveralDevices, std::nullopt, "serial 0"},
+        {3, 2, true, SiSuccess, 2, "serial 2"},
+        {2, 2, false, SiDeviceNotFound, std::nullopt, ""},
+        {0, std::nullopt, false, SiDeviceNotFound, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        auto bench = std::make_shared<Bench>();
+        bench->attached = c.attached;
+        DeviceChoice choice(bench, c.chosen);
+        std::uint32_t count = 0;
+        EXPECT_EQ(choice.SI_GetNumDevices(&count) == SiSuccess, c.counted) << c.attached;
+        char text[SiMaxDeviceStringLength] = {};
+        choice.SI_GetProductString(0, text, SiReturnDescription);
+        EXPECT_STREQ(text, c.productString);
+        SiHandle handle = 0;
+        EXPECT_EQ(choice.SI_Open(0, &handle), c.open) << c.attached;
+        EXPECT_EQ(bench->opened, c.opened) << c.attached;
+        EXPECT_EQ(choice.SI_Open(1, &handle), SiDeviceNotFound);
     }
 }

@@ -1,9 +1,12 @@
-; The installer of zelmark-updater.exe for 64-bit Windows, built with NSIS (Debian's makensis):
-;   makensis -DVERSION=1.0.0 -DPROGRAM=path\zelmark-updater.exe -DREADME=path\README.txt
-;            -DICON=path\zelmark-updater.ico -DOUTFILE=path\setup.exe zelmark-updater.nsi
-; It installs for the current user (no administrator rights, like the program itself), into a
-; folder the program can write its scratch file to, with a Start-menu entry and an uninstaller.
-; Silent: setup.exe /S [/D=FOLDER]; uninstall.exe /S.
+; The installer of Zelmark Updater for 64-bit Windows, built with NSIS (Debian's makensis):
+;   makensis -DVERSION=1.0.0 -DSTAGING=path\folder -DICON=path\zelmark-updater.ico
+;            -DOUTFILE=path\setup.exe zelmark-updater.nsi
+; STAGING holds zelmark-updater.exe, zelmark-flash.exe and README.txt. It installs for the current
+; user (no administrator rights, like the programs themselves), into a folder the window can
+; write its scratch file to, with a Start-menu entry and an uninstaller; on request it puts the
+; folder on the user's PATH, so that zelmark-flash runs from any console, and the uninstaller
+; takes it off again. It speaks Danish where Windows runs in Danish, English elsewhere.
+; Silent: setup.exe /S [/PATH] [/D=FOLDER]; uninstall.exe /S.
 
 Unicode true
 Target amd64-unicode
@@ -19,18 +22,37 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
+; The line at the bottom of every page names the program, not the tool that built the installer.
+BrandingText "${PRODUCT} ${VERSION}"
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "Sections.nsh"
+!include "StrFunc.nsh"
+!include "WinMessages.nsh"
+${StrRep}
+${UnStrRep}
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\zelmark-updater.exe"
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; Without a language dialog the installer takes the user's Windows language when it has it, and
+; the first one, English, otherwise.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Danish"
+
+LangString SectionPrograms ${LANG_ENGLISH} "Zelmark Updater and zelmark-flash"
+LangString SectionPrograms ${LANG_DANISH} "Zelmark Updater og zelmark-flash"
+LangString SectionPath ${LANG_ENGLISH} "Put zelmark-flash on the PATH (command line)"
+LangString SectionPath ${LANG_DANISH} "Læg zelmark-flash på PATH (kommandolinjen)"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
@@ -40,10 +62,12 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "Tarvik"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 Tarvik"
 
-Section "Install"
+Section "$(SectionPrograms)" SecPrograms
+    SectionIn RO
     SetOutPath "$INSTDIR"
-    File "/oname=zelmark-updater.exe" "${PROGRAM}"
-    File "/oname=README.txt" "${README}"
+    File "${STAGING}\zelmark-updater.exe"
+    File "${STAGING}\zelmark-flash.exe"
+    File "${STAGING}\README.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     ; The shortcut starts the program in its folder, where it keeps version.tmp.
@@ -58,14 +82,59 @@ Section "Install"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    ; The uninstaller speaks the installer's language.
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "InstallerLanguage" $LANGUAGE
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; Off unless chosen (or /PATH given to a silent install). The user's own PATH, in HKCU\Environment;
+; the uninstaller removes exactly this entry, and only when the installer added it.
+Section /o "$(SectionPath)" SecPath
+    ReadRegStr $0 HKCU "Environment" "Path"
+    ${StrRep} $1 ";$0;" ";$INSTDIR;" ";"
+    ${If} $1 == ";$0;"
+        ${If} $0 == ""
+            WriteRegExpandStr HKCU "Environment" "Path" "$INSTDIR"
+        ${Else}
+            WriteRegExpandStr HKCU "Environment" "Path" "$0;$INSTDIR"
+        ${EndIf}
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "AddedToPath" 1
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${EndIf}
+SectionEnd
+
+Function .onInit
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/PATH" $1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${SecPath}
+    ${EndIf}
+FunctionEnd
+
+Function un.onInit
+    ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "InstallerLanguage"
+    ${If} $0 != ""
+        StrCpy $LANGUAGE $0
+    ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
+    ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "AddedToPath"
+    ${If} $0 == 1
+        ; Taken out wherever it stands in the list, with its separator.
+        ReadRegStr $1 HKCU "Environment" "Path"
+        ${UnStrRep} $2 ";$1;" ";$INSTDIR;" ";"
+        StrCpy $2 $2 "" 1
+        StrCpy $2 $2 -1
+        WriteRegExpandStr HKCU "Environment" "Path" "$2"
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     RMDir "$SMPROGRAMS\${PRODUCT}"
     Delete "$INSTDIR\zelmark-updater.exe"
+    Delete "$INSTDIR\zelmark-flash.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\version.tmp"
     Delete "$INSTDIR\uninstall.exe"

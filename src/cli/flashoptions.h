@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +13,10 @@ struct FlashOptions {
     Source source = Source::Auto;
     std::string port;
     std::string preset = "fit";
+    std::optional<std::uint32_t> device;  // --device N: which of several attached devices
     std::string traceFile;
     std::uint8_t language = 2;  // English
-    std::string command;        // image, info or update
+    std::string command;        // image, info, update or list
     bool yes = false;
     bool json = false;
     bool help = false;
@@ -26,7 +26,7 @@ struct FlashOptions {
 // Fills options from the arguments (without the program name); a usage error comes back as its
 // message, in the language asked for. The language and --json are taken first, so that an error
 // anywhere on the line is told in that language, and as JSON.
-std::optional<QString> parseFlashOptions(const std::vector<std::string>& args,
-                                         FlashOptions& options);
+std::optional<std::string> parseFlashOptions(const std::vector<std::string>& args,
+                                             FlashOptions& options);
 
 }  // namespace zelmark

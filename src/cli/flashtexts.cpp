@@ -4,13 +4,13 @@
 
 namespace zelmark::flashtext {
 
-QString say(const Sentence& sentence, std::uint8_t language) {
-    return QString::fromUtf8(language == LangDanish ? sentence.danish : sentence.english);
+Message say(const Sentence& sentence, std::uint8_t language) {
+    return Message(language == LangDanish ? sentence.danish : sentence.english);
 }
 
 const Sentence Usage{
-    "Usage: zelmark-flash [--port PATH | --simulate[=PRESET]] [--trace FILE] [--lang da|en]\n"
-    "                     COMMAND [--yes] [--json]\n"
+    "Usage: zelmark-flash [--port PATH | --simulate[=PRESET] | --device N] [--trace FILE]\n"
+    "                     [--lang da|en] COMMAND [--yes] [--json]\n"
     "\n"
     "Updates the firmware of a Tarvik Zelmark lap timer over its USB cable.\n"
     "\n"
@@ -20,9 +20,13 @@ const Sentence Usage{
     "  info      query the device: model, serial number, current version, updater version,\n"
     "            submodel, and the verdict against the image\n"
     "  update    query, check, and on a fit send the image\n"
+    "  list      name each attached Zelmark: its number for --device, its port, its USB serial\n"
+    "            number\n"
     "\n"
     "Options:\n"
-    "  --port PATH         use this serial port instead of looking for the Zelmark (10C4:EA61)\n"
+    "  --port PATH         use this serial port instead of looking for the Zelmark (10C4:EA61);\n"
+    "                      Linux only\n"
+    "  --device N          with several Zelmarks attached, the one zelmark-flash list numbers N\n"
     "  --simulate[=PRESET] use the built-in virtual Zelmark, in real time; PRESET is one of\n"
     "                      fit (the default), other-model, other-submodel, old-updater, corrupt\n"
     "  --trace FILE        write every byte written and read, time-stamped, to FILE\n"
@@ -44,8 +48,8 @@ const Sentence Usage{
     "  6    the command ran, but the trace could not be written in full\n"
     "  130  interrupted (Ctrl-C, or the confirmation declined)\n",
 
-    "Brug: zelmark-flash [--port STI | --simulate[=FORUDINDSTILLING]] [--trace FIL]\n"
-    "                    [--lang da|en] KOMMANDO [--yes] [--json]\n"
+    "Brug: zelmark-flash [--port STI | --simulate[=FORUDINDSTILLING] | --device N]\n"
+    "                    [--trace FIL] [--lang da|en] KOMMANDO [--yes] [--json]\n"
     "\n"
     "Opdaterer programmet i en Tarvik Zelmark omgangstæller over dens USB kabel.\n"
     "\n"
@@ -55,10 +59,13 @@ const Sentence Usage{
     "  info      spørg enheden: model, serienummer, nuværende version, opdaterer,\n"
     "            undermodel, og vurderingen mod det nye program\n"
     "  update    spørg, tjek, og send det nye program når det passer\n"
+    "  list      vis hver tilsluttet Zelmark: dens nummer til --device, dens port, dens USB\n"
+    "            serienummer\n"
     "\n"
     "Tilvalg:\n"
     "  --port STI          brug denne serielle port i stedet for at lede efter Zelmark\n"
-    "                      (10C4:EA61)\n"
+    "                      (10C4:EA61); kun Linux\n"
+    "  --device N          med flere Zelmark tilsluttet, den som zelmark-flash list nummererer N\n"
     "  --simulate[=FORUDINDSTILLING]\n"
     "                      brug den indbyggede virtuelle Zelmark, i virkelig tid; en af\n"
     "                      fit (standard), other-model, other-submodel, old-updater, corrupt\n"

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+
+#include "message.h"
+#include "textcatalogue.h"
 
 // Every sentence zelmark-flash writes, in English and Danish (UTF-8). The window's catalogue
 // speaks of buttons and wizard steps; the tool speaks of commands, ports and exit codes, so it
-// keeps its own sentences. %1, %2, ... are filled in with QString::arg.
+// keeps its own sentences; the few that both say come from the catalogue. %1, %2, ... are filled
+// in with Message::arg.
 namespace zelmark::flashtext {
 
 struct Sentence {
@@ -14,7 +17,7 @@ struct Sentence {
 };
 
 // The sentence in the tool's language (LangDanish or LangEnglish of the catalogue).
-QString say(const Sentence& sentence, std::uint8_t language);
+Message say(const Sentence& sentence, std::uint8_t language);
 
 // Labels of the image and info rows.
 inline constexpr Sentence LabelDevice{"Device:", "Enhed:"};
@@ -28,7 +31,7 @@ inline constexpr Sentence LabelMainVersion{"Main version:", "Hovedversion:"};
 inline constexpr Sentence LabelMainFirmware{"Main firmware:", "Hovedfirmware:"};
 inline constexpr Sentence LabelTarget{"Target:", "Mål:"};
 inline constexpr Sentence LabelMinimumUpdater{"Minimum updater:", "Mindste opdaterer:"};
-inline constexpr Sentence Corrupt{"Corrupt", "Ødelagt"};
+inline constexpr Sentence Corrupt{TextCorrupt, "Ødelagt"};
 
 // The verdict, and a refusal with both values.
 inline constexpr Sentence Fits{"fits the image (version %1)",
@@ -57,6 +60,13 @@ inline constexpr Sentence PortFix{
     "and zelmark-flash finds it.",
     "Angiv Zelmarks serielle port, normalt /dev/ttyUSB0 (ls /dev/ttyUSB*), eller udelad --port, "
     "så finder zelmark-flash den selv."};
+
+inline constexpr Sentence ChooseDevice{"Choose one with --device N; zelmark-flash list names them.",
+                                       "Vælg én med --device N; zelmark-flash list viser dem."};
+inline constexpr Sentence NoSuchDevice{"No Zelmark number %1 is attached (%2 found).",
+                                       "Zelmark nummer %1 er ikke tilsluttet (%2 fundet)."};
+inline constexpr Sentence NoSerialNumber{"no serial number", "intet serienummer"};
+inline constexpr Sentence LibraryDevice{"SiUSBXp.dll device %1", "SiUSBXp.dll enhed %1"};
 
 // Why SI_Open failed, in words.
 inline constexpr Sentence StatusNotFound{"no device", "ingen enhed"};
@@ -147,6 +157,17 @@ inline constexpr Sentence LangValues{"--lang takes da or en", "--lang tager da e
 inline constexpr Sentence UnknownOption{"unknown option '%1'", "ukendt tilvalg '%1'"};
 inline constexpr Sentence UnknownCommand{"unknown command '%1'", "ukendt kommando '%1'"};
 inline constexpr Sentence OneCommand{"one command at a time", "én kommando ad gangen"};
+inline constexpr Sentence PortLinuxOnly{
+    "--port is for Linux; on Windows the Zelmark is reached through SiUSBXp.dll (zelmark-flash "
+    "list, --device N)",
+    "--port er til Linux; på Windows nås Zelmark gennem SiUSBXp.dll (zelmark-flash list, --device "
+    "N)"};
+inline constexpr Sentence DeviceNeedsNumber{
+    "--device needs a number that zelmark-flash list shows",
+    "--device kræver et nummer som zelmark-flash list viser"};
+inline constexpr Sentence DeviceExcludesSource{
+    "--device goes with neither --port nor --simulate",
+    "--device kan ikke bruges med --port eller --simulate"};
 inline constexpr Sentence CommandNeeded{"a command is needed: image, info or update",
                                         "en kommando mangler: image, info eller update"};
 

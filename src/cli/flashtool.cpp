@@ -1,12 +1,13 @@
 #include "flashtool.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "flashtexts.h"
@@ -22,23 +23,32 @@ namespace zelmark {
 namespace {
 
 using namespace flashtext;
+using Json = nlohmann::json;
 
 // The tool writes UTF-8.
-std::ostream& operator<<(std::ostream& out, const QString& text) {
-    return out << text.toStdString();
+std::ostream& operator<<(std::ostream& out, const Message& text) {
+    return out << text.str();
 }
 
-QString hex4(unsigned value) {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(4, u'0');
+// One line of JSON. A text that is not UTF-8 (a port's name) is written with replacement
+// characters rather than failing the report.
+std::string compact(const Json& report) {
+    return report.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
+std::string hex(unsigned value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, value);
+    return buffer;
 }
 
-QString modelText(std::uint16_t model) {
-    return model == ZelmarkModelCode ? qs(ModelText(model)) + QStringLiteral(" (%1)").arg(model)
-                                     : QString::number(model);
+std::string hex4(unsigned value) {
+    return hex(value, 4);
+}
+
+std::string modelText(std::uint16_t model) {
+    return model == ZelmarkModelCode ? ModelText(model) + " (" + std::to_string(model) + ")"
+                                     : std::to_string(model);
 }
 
 const char* verdictName(Verdict verdict) {
@@ -73,7 +83,7 @@ const Sentence& statusWords(SiStatus status) {
 }
 
 // Why a file could not be written, in the tool's language where it knows the words.
-QString fileError(int error, std::uint8_t language) {
+std::string fileError(int error, std::uint8_t language) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
@@ -87,19 +97,20 @@ QString fileError(int error, std::uint8_t language) {
             return say(ErrorNoSpace, language);
         case EROFS:
             return say(ErrorReadOnly, language);
+#ifdef EDQUOT
         case EDQUOT:
             return say(ErrorQuota, language);
+#endif
         default:
-            return QString::fromLocal8Bit(std::strerror(error));
+            return std::strerror(error);
     }
 }
 
 // A usage error is one line and where to read more, not the whole help that would scroll it away.
-int usageError(std::ostream& err, QJsonObject& report, const QString& message,
-               std::uint8_t language) {
+int usageError(std::ostream& err, Json& report, const std::string& message, std::uint8_t language) {
     err << "zelmark-flash: " << message << "\n" << say(SeeHelp, language) << "\n";
-    report[QStringLiteral("error")] = QStringLiteral("usage");
-    report[QStringLiteral("message")] = message;
+    report["error"] = "usage";
+    report["message"] = message;
     return ExitUsage;
 }
 
@@ -118,26 +129,26 @@ public:
             code = closeTrace(code);
         }
         if (options_.json) {
-            report_[QStringLiteral("exitCode")] = code;
-            env_.out << QJsonDocument(report_).toJson(QJsonDocument::Compact).toStdString() << "\n";
+            report_["exitCode"] = code;
+            env_.out << compact(report_) << "\n";
         }
         return code;
     }
 
 private:
-    QString text(const Sentence& sentence) const { return say(sentence, language_); }
-    QString where() const { return qs(device_.where); }
+    Message text(const Sentence& sentence) const { return say(sentence, language_); }
+    const std::string& where() const { return device_.where; }
 
     // Says what went wrong and what to do about it, on standard error and in the JSON report.
-    int fail(int code, const char* error, const QString& message, const QString& fix = {}) {
+    int fail(int code, const char* error, const std::string& message, const std::string& fix = {}) {
         env_.err << message << "\n";
-        if (!fix.isEmpty()) {
+        if (!fix.empty()) {
             env_.err << fix << "\n";
         }
-        report_[QStringLiteral("error")] = QString::fromLatin1(error);
-        report_[QStringLiteral("message")] = message;
-        if (!fix.isEmpty()) {
-            report_[QStringLiteral("fix")] = fix;
+        report_["error"] = error;
+        report_["message"] = message;
+        if (!fix.empty()) {
+            report_["fix"] = fix;
         }
         return code;
     }
@@ -154,13 +165,16 @@ private:
         if (options_.command == "image") {
             return image();
         }
+        if (options_.command == "list") {
+            return list();
+        }
         // Before anything touches the device: a script that forgot --yes learns it at once.
         if (options_.command == "update" && !options_.yes && !env_.inIsTerminal) {
             return usageError(env_.err, report_, text(NeedsYes), language_);
         }
         if (!options_.traceFile.empty()) {
             if (const int error = trace_.open(options_.traceFile); error != 0) {
-                const QString path = qs(options_.traceFile);
+                const std::string path = options_.traceFile;
                 options_.traceFile.clear();  // nothing to close or to report at the end
                 return fail(ExitUsage, "trace",
                             text(TraceCannotOpen).arg(path, fileError(error, language_)));
@@ -172,6 +186,10 @@ private:
             }
         }
         device_ = env_.openDevice(options_);
+        if (device_.libraryProblem) {
+            return fail(ExitNoDevice, "no-library",
+                        catalogueText(*device_.libraryProblem, language_));
+        }
         UsbXpress* usb = device_.usb.get();
         if (!options_.traceFile.empty()) {
             tracer_ = std::make_unique<TracingUsb>(*usb, *device_.clock, trace_.stream());
@@ -180,8 +198,7 @@ private:
         link_ =
             std::make_unique<DeviceLink>(*usb, *device_.clock, embeddedImage(),
                                          LinkHooks{[this] { noticeWaiting(); }, env_.interrupted});
-        std::uint32_t count = 0;
-        if (usb->SI_GetNumDevices(&count) != SiSuccess) {
+        if (!link_->deviceAttached()) {
             return fail(ExitNoDevice, "no-device", text(NoDevice));
         }
         if (const int code = query(); code != ExitSuccess) {
@@ -191,9 +208,9 @@ private:
     }
 
     int checkPort() {
-        const QString port = qs(options_.port);
+        const std::string& port = options_.port;
         const PortCheck check = env_.examinePort(options_.port);
-        report_[QStringLiteral("device")] = port;
+        report_["device"] = port;
         switch (check.problem) {
             case PortCheck::Problem::None:
                 return ExitSuccess;
@@ -216,25 +233,25 @@ private:
         if (error == 0) {
             return code;
         }
-        const QString message =
-            text(TraceWriteFailed).arg(qs(options_.traceFile), fileError(error, language_));
+        const std::string message =
+            text(TraceWriteFailed).arg(options_.traceFile, fileError(error, language_));
         env_.err << message << "\n";
-        report_[QStringLiteral("traceError")] = message;
+        report_["traceError"] = message;
         return code == ExitSuccess ? ExitTraceFailed : code;
     }
 
     // Labels are padded to one column for all rows of the language, at least the 19 characters
     // the English rows have always had.
-    void row(const Sentence& label, const QString& value) {
+    void row(const Sentence& label, const std::string& value) {
         static constexpr const Sentence* labels[] = {
             &LabelDevice,         &LabelModel,    &LabelSerial,        &LabelCurrentVersion,
             &LabelCurrentUpdater, &LabelSubmodel, &LabelVerdict,       &LabelMainVersion,
             &LabelMainFirmware,   &LabelTarget,   &LabelMinimumUpdater};
-        qsizetype column = 19;
+        std::size_t column = 19;
         for (const Sentence* each : labels) {
-            column = std::max(column, text(*each).size() + 1);
+            column = std::max(column, characters(text(*each).str()) + 1);
         }
-        env_.out << text(label).leftJustified(column) << value << "\n";
+        env_.out << padRight(text(label), column) << value << "\n";
     }
 
     int image() {
@@ -242,30 +259,56 @@ private:
         const std::uint8_t mainFirmware = MainFirmwareVersion(image);
         const bool named = namesMainFirmwareVersion(mainFirmware);
         if (options_.json) {
-            report_[QStringLiteral("model")] = ModelCode(image);
-            report_[QStringLiteral("modelName")] = qs(ModelText(ModelCode(image)));
-            report_[QStringLiteral("mainVersion")] = qs(VersionText(MainVersion(image)));
-            report_[QStringLiteral("mainFirmware")] =
-                named ? QJsonValue(qs(VersionText(mainFirmware))) : QJsonValue();
-            report_[QStringLiteral("target")] = TargetCode(image);
-            report_[QStringLiteral("submodel")] = Submodel(image);
-            report_[QStringLiteral("minUpdaterVersion")] =
-                qs(VersionText(MinUpdaterVersion(image)));
+            report_["model"] = ModelCode(image);
+            report_["modelName"] = ModelText(ModelCode(image));
+            report_["mainVersion"] = VersionText(MainVersion(image));
+            report_["mainFirmware"] = named ? Json(VersionText(mainFirmware)) : Json(nullptr);
+            report_["target"] = TargetCode(image);
+            report_["submodel"] = Submodel(image);
+            report_["minUpdaterVersion"] = VersionText(MinUpdaterVersion(image));
             return ExitSuccess;
         }
-        QString target = TargetCode(image) == ZelmarkTargetCode ? QStringLiteral("Zelmark") : "";
+        std::string target = TargetCode(image) == ZelmarkTargetCode ? TextTargetZelmark : "";
         if (named) {
-            target += QStringLiteral(" + Firmware");
+            target += TextWithFirmware;
         }
-        const QString code =
-            QStringLiteral("0x") +
-            QString::number(TargetCode(image), 16).toUpper().rightJustified(2, u'0');
         row(LabelModel, modelText(ModelCode(image)));
-        row(LabelMainVersion, qs(VersionText(MainVersion(image))));
-        row(LabelMainFirmware, named ? qs(VersionText(mainFirmware)) : QStringLiteral("-----"));
-        row(LabelTarget, code + (target.isEmpty() ? QString() : " (" + target + ")"));
-        row(LabelSubmodel, QString::number(Submodel(image)));
-        row(LabelMinimumUpdater, qs(VersionText(MinUpdaterVersion(image))));
+        row(LabelMainVersion, VersionText(MainVersion(image)));
+        row(LabelMainFirmware, named ? VersionText(mainFirmware) : TextNoMainFirmware);
+        row(LabelTarget, hex(TargetCode(image), 2) + (target.empty() ? "" : " (" + target + ")"));
+        row(LabelSubmodel, std::to_string(Submodel(image)));
+        row(LabelMinimumUpdater, VersionText(MinUpdaterVersion(image)));
+        return ExitSuccess;
+    }
+
+    // The attached Zelmarks, one line each: the number --device takes, where it is, and the
+    // serial number of its USB bridge.
+    int list() {
+        device_ = env_.openDevice(options_);
+        if (device_.libraryProblem) {
+            return fail(ExitNoDevice, "no-library",
+                        catalogueText(*device_.libraryProblem, language_));
+        }
+        Json entries = Json::array();
+        const std::vector<AttachedDevice> devices = env_.listDevices(options_);
+        for (const AttachedDevice& each : devices) {
+            entries.push_back(
+                {{"index", each.index},
+                 {"device", each.where},
+                 {"serialNumber",
+                  each.serialNumber.empty() ? Json(nullptr) : Json(each.serialNumber)}});
+            if (!options_.json) {
+                env_.out << each.index << "  " << each.where << "  "
+                         << (each.serialNumber.empty()
+                                 ? text(NoSerialNumber).str()
+                                 : text(LabelSerial).str() + " " + each.serialNumber)
+                         << "\n";
+            }
+        }
+        report_["devices"] = entries;
+        if (devices.empty()) {
+            return fail(ExitNoDevice, "no-device", text(NoDevice));
+        }
         return ExitSuccess;
     }
 
@@ -282,7 +325,7 @@ private:
         QueryOutcome outcome = QueryOutcome::Read;
         querying_ = true;
         queryStartUs_ = device_.clock->nowUs();
-        report_[QStringLiteral("device")] = where();
+        report_["device"] = where();
         try {
             outcome = link_->queryInformation(reply);
         } catch (const IoError&) {
@@ -316,16 +359,17 @@ private:
     }
 
     int explainOpenFailure(SiStatus status) {
-        QString fix;
+        std::string fix;
         switch (status) {
             case SiAccessDenied:
-                fix = qs(catalogueText(TxtAccessDenied, language_));
+                fix = catalogueText(TxtAccessDenied, language_);
                 break;
             case SiDeviceBusy:
-                fix = qs(catalogueText(TxtDeviceBusy, language_));
+                fix = catalogueText(TxtDeviceBusy, language_);
                 break;
             case SiSeveralDevices:
-                fix = qs(catalogueText(TxtSeveralDevices, language_));
+                fix = std::string(catalogueText(TxtSeveralDevices, language_)) + "\n" +
+                      text(ChooseDevice).str();
                 break;
             case SiDeviceNotFound:
                 fix = text(NoDevice);
@@ -335,22 +379,21 @@ private:
                                                                     : text(QueryGoneFix);
                 break;
         }
-        report_[QStringLiteral("status")] = QString::fromLatin1(statusName(status));
+        report_["status"] = statusName(status);
         const Sentence& words = statusWords(status);
-        const QString why = &words == &StatusOther ? text(words).arg(status) : text(words);
+        const std::string why = &words == &StatusOther ? text(words).arg(status) : text(words);
         return fail(ExitNoDevice, "cannot-open", text(CannotOpen).arg(where(), why), fix);
     }
 
     // Why the device is refused, with both values.
-    QString refusalReason() const {
+    std::string refusalReason() const {
         const ImageBytes image = embeddedImage();
         switch (verdict_) {
             case Verdict::WrongModel:
                 return text(OtherModel).arg(info_.model).arg(ModelCode(image));
             case Verdict::WrongFirmware:
                 return text(OldUpdater)
-                    .arg(qs(VersionText(info_.updaterVersion)),
-                         qs(VersionText(MinUpdaterVersion(image))));
+                    .arg(VersionText(info_.updaterVersion), VersionText(MinUpdaterVersion(image)));
             case Verdict::WrongSubmodel:
                 return text(OtherSubmodel).arg(info_.submodel).arg(Submodel(image));
             case Verdict::Ready:
@@ -360,33 +403,32 @@ private:
     }
 
     void reportInfo() {
-        const QString current = info_.currentVersion == CorruptVersion
-                                    ? QStringLiteral("Corrupt")
-                                    : qs(VersionText(info_.currentVersion));
-        report_[QStringLiteral("model")] = info_.model;
-        report_[QStringLiteral("serial")] = info_.serial;
-        report_[QStringLiteral("currentVersion")] = current;
-        report_[QStringLiteral("updaterVersion")] = qs(VersionText(info_.updaterVersion));
-        report_[QStringLiteral("submodel")] = info_.submodel;
-        report_[QStringLiteral("verdict")] = QString::fromLatin1(verdictName(verdict_));
-        report_[QStringLiteral("fits")] = verdict_ == Verdict::Ready;
+        report_["model"] = info_.model;
+        report_["serial"] = info_.serial;
+        report_["currentVersion"] = info_.currentVersion == CorruptVersion
+                                        ? TextCorrupt
+                                        : VersionText(info_.currentVersion);
+        report_["updaterVersion"] = VersionText(info_.updaterVersion);
+        report_["submodel"] = info_.submodel;
+        report_["verdict"] = verdictName(verdict_);
+        report_["fits"] = verdict_ == Verdict::Ready;
         if (verdict_ != Verdict::Ready) {
-            report_[QStringLiteral("refusal")] = refusalReason();
+            report_["refusal"] = refusalReason();
         }
     }
 
     void printInfo() {
-        const QString current = info_.currentVersion == CorruptVersion
-                                    ? text(Corrupt)
-                                    : qs(VersionText(info_.currentVersion));
+        const std::string current = info_.currentVersion == CorruptVersion
+                                        ? text(Corrupt)
+                                        : VersionText(info_.currentVersion);
         row(LabelDevice, where());
         row(LabelModel, modelText(info_.model));
-        row(LabelSerial, QString::number(info_.serial));
+        row(LabelSerial, std::to_string(info_.serial));
         row(LabelCurrentVersion, current);
-        row(LabelCurrentUpdater, qs(VersionText(info_.updaterVersion)));
-        row(LabelSubmodel, QString::number(info_.submodel));
+        row(LabelCurrentUpdater, VersionText(info_.updaterVersion));
+        row(LabelSubmodel, std::to_string(info_.submodel));
         row(LabelVerdict, verdict_ == Verdict::Ready
-                              ? text(Fits).arg(qs(VersionText(MainVersion(embeddedImage()))))
+                              ? text(Fits).arg(VersionText(MainVersion(embeddedImage())))
                               : text(RefusedValue).arg(refusalReason()));
     }
 
@@ -423,7 +465,7 @@ private:
     FlashOptions options_;
     FlashEnvironment& env_;
     std::uint8_t language_;
-    QJsonObject report_;
+    Json report_ = Json::object();
     TraceFile trace_;
     FlashDevice device_;
     std::unique_ptr<TracingUsb> tracer_;
@@ -451,13 +493,15 @@ public:
     void frameAcknowledged(const TransferProgress& p) override {
         if (terminal_) {
             const unsigned width = columns_();
-            const QString line = progressLine(p, elapsedS(), language_, width);
+            const std::string line = progressLine(p, elapsedS(), language_, width);
+            const auto length = static_cast<std::ptrdiff_t>(characters(line));
             // Blanks over what is left of a longer line before, never up to the last column.
-            const qsizetype room = static_cast<qsizetype>(width) - 1 - line.size();
-            const qsizetype blanks =
-                std::clamp<qsizetype>(drawn_ - line.size(), 0, std::max<qsizetype>(room, 0));
-            drawn_ = line.size();
-            out_ << "\r" << line + QString(blanks, u' ') << std::flush;
+            const std::ptrdiff_t room = static_cast<std::ptrdiff_t>(width) - 1 - length;
+            const std::ptrdiff_t blanks =
+                std::clamp<std::ptrdiff_t>(drawn_ - length, 0, std::max<std::ptrdiff_t>(room, 0));
+            drawn_ = length;
+            out_ << "\r" << line << std::string(static_cast<std::size_t>(blanks), ' ')
+                 << std::flush;
         } else if (p.frame % 10 == 0 || p.frame == TransferFrameCount) {
             // A log behind a pipe sees each line at once.
             out_ << progressLine(p, elapsedS(), language_) << std::endl;
@@ -477,7 +521,7 @@ private:
     Clock& clock_;
     std::uint8_t language_;
     std::uint64_t startUs_;
-    qsizetype drawn_ = 0;
+    std::ptrdiff_t drawn_ = 0;
 };
 
 int Flash::update() {
@@ -486,20 +530,20 @@ int Flash::update() {
         printInfo();
     }
     if (verdict_ != Verdict::Ready) {
-        report_[QStringLiteral("outcome")] = QStringLiteral("refused");
+        report_["outcome"] = "refused";
         return fail(ExitRefused, "refused", text(RefusedLine).arg(refusalReason()),
                     text(NothingSent));
     }
     std::ostream& talk = this->talk();
     if (!confirmed(talk)) {
-        report_[QStringLiteral("outcome")] = QStringLiteral("declined");
+        report_["outcome"] = "declined";
         if (env_.interrupted()) {
             return interruptedNothingSent();
         }
         return fail(ExitInterrupted, "declined", text(NothingSent));
     }
     if (env_.interrupted()) {
-        report_[QStringLiteral("outcome")] = QStringLiteral("declined");
+        report_["outcome"] = "declined";
         return interruptedNothingSent();
     }
 
@@ -513,15 +557,14 @@ int Flash::update() {
 int Flash::transferEnded(const TransferResult& result, double seconds) {
     const TransferProgress& at = result.progress;
     const char* outcomes[] = {"not-opened", "completed", "failed", "interrupted"};
-    report_[QStringLiteral("outcome")] =
-        QString::fromLatin1(outcomes[static_cast<int>(result.outcome)]);
+    report_["outcome"] = outcomes[static_cast<int>(result.outcome)];
     const unsigned acknowledged = result.outcome == TransferOutcome::Completed ? TransferFrameCount
                                   : result.outcome == TransferOutcome::Failed  ? at.frame - 1
                                                                                : at.frame;
-    report_[QStringLiteral("frames")] = static_cast<int>(acknowledged);
-    report_[QStringLiteral("resends")] = static_cast<int>(at.resends);
-    report_[QStringLiteral("bytes")] = static_cast<qint64>(at.byteCounter);
-    report_[QStringLiteral("seconds")] = std::round(seconds * 1000.0) / 1000.0;
+    report_["frames"] = acknowledged;
+    report_["resends"] = at.resends;
+    report_["bytes"] = at.byteCounter;
+    report_["seconds"] = std::round(seconds * 1000.0) / 1000.0;
 
     switch (result.outcome) {
         case TransferOutcome::Completed:
@@ -530,7 +573,7 @@ int Flash::transferEnded(const TransferResult& result, double seconds) {
                           .arg(decimal(seconds, 1, language_))
                           .arg(at.resends)
                    << "\n"
-                   << qs(catalogueText(TxtRemoveCable, language_)) << "\n";
+                   << catalogueText(TxtRemoveCable, language_) << "\n";
             return ExitSuccess;
         case TransferOutcome::NotOpened:
             return explainOpenFailure(result.lastStatus);
@@ -544,26 +587,25 @@ int Flash::transferEnded(const TransferResult& result, double seconds) {
                 text(InterruptedAfter).arg(blockName(at.frame, language_), hex4(at.flashAddress)),
                 text(TransferAdvice));
         case TransferOutcome::Failed: {
-            QString reason = result.reason == FailureReason::DeviceGone
-                                 ? text(DeviceWentAway)
-                                 : text(NoAck).arg(protocol::MaxFrameAttempts);
+            std::string reason = result.reason == FailureReason::DeviceGone
+                                     ? text(DeviceWentAway)
+                                     : text(NoAck).arg(protocol::MaxFrameAttempts);
             if (result.reason == FailureReason::NoAcknowledge) {
                 reason += result.lastReply < 0 ? text(NoReply)
                           : result.lastReply == protocol::Nak
-                              ? text(LastReply).arg(QStringLiteral("NAK"))
+                              ? text(LastReply).arg("NAK")
                               : text(LastReply).arg(hex4(static_cast<unsigned>(result.lastReply)));
             }
-            QJsonObject failure;
-            failure[QStringLiteral("block")] = blockName(at.frame, LangEnglish);
-            failure[QStringLiteral("frame")] = static_cast<int>(at.frame);
-            failure[QStringLiteral("flashAddress")] = hex4(at.flashAddress);
-            failure[QStringLiteral("reason")] = result.reason == FailureReason::DeviceGone
-                                                    ? QStringLiteral("device-gone")
-                                                    : QStringLiteral("no-acknowledge");
-            report_[QStringLiteral("failure")] = failure;
+            report_["failure"] = {
+                {"block", blockName(at.frame, LangEnglish)},
+                {"frame", at.frame},
+                {"flashAddress", hex4(at.flashAddress)},
+                {"reason",
+                 result.reason == FailureReason::DeviceGone ? "device-gone" : "no-acknowledge"}};
             return fail(ExitTransferFailed, "transfer-failed",
                         text(TransferFailed)
-                            .arg(blockName(at.frame, language_), hex4(at.flashAddress), reason),
+                            .arg(blockName(at.frame, language_), hex4(at.flashAddress))
+                            .arg(reason),
                         text(TransferAdvice));
         }
     }
@@ -575,11 +617,11 @@ int Flash::transferEnded(const TransferResult& result, double seconds) {
 int runFlash(const std::vector<std::string>& args, FlashEnvironment& env) {
     FlashOptions options;
     if (const auto error = parseFlashOptions(args, options)) {
-        QJsonObject report;
+        Json report = Json::object();
         const int code = usageError(env.err, report, *error, options.language);
         if (options.json) {
-            report[QStringLiteral("exitCode")] = code;
-            env.out << QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString() << "\n";
+            report["exitCode"] = code;
+            env.out << compact(report) << "\n";
         }
         return code;
     }

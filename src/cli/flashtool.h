@@ -3,17 +3,20 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "clock.h"
 #include "flashoptions.h"
 #include "portcheck.h"
+#include "textcatalogue.h"
 #include "usbheader.h"
 
 // zelmark-flash without its process: the commands, their output and exit codes, on a device
-// interface handed in by the caller. The program gives it the serial port or the virtual device
-// in real time; tests give it the virtual device on the virtual clock.
+// interface handed in by the caller. The program gives it the serial port (Linux), the vendor's USB
+// library (Windows) or the virtual device in real time; tests give it the virtual device on the
+// virtual clock.
 namespace zelmark {
 
 enum FlashExitCode {
@@ -31,6 +34,16 @@ struct FlashDevice {
     std::shared_ptr<UsbXpress> usb;  // shared: a test may look at the device afterwards
     Clock* clock = nullptr;
     std::string where;  // the port, or which virtual device
+    // Windows: why the device's USB library cannot be used (missing, unusable, incomplete), as
+    // the window says it; the tool then finds no device and says this instead.
+    std::optional<TextId> libraryProblem;
+};
+
+// One attached Zelmark, as `list` names it.
+struct AttachedDevice {
+    std::uint32_t index = 0;   // what --device takes
+    std::string where;         // the port, or the library's device number
+    std::string serialNumber;  // empty when the USB bridge reports none
 };
 
 struct FlashEnvironment {
@@ -41,6 +54,9 @@ struct FlashEnvironment {
     bool outIsTerminal = false;
     bool errIsTerminal = false;
     std::function<FlashDevice(const FlashOptions&)> openDevice;
+    // The attached Zelmarks in --device order; a library problem makes it empty.
+    std::function<std::vector<AttachedDevice>(const FlashOptions&)> listDevices =
+        [](const FlashOptions&) { return std::vector<AttachedDevice>{}; };
     std::function<bool()> interrupted = [] { return false; };
     // The terminal's width in columns, for the progress line drawn in place.
     std::function<unsigned()> columns = [] { return 80u; };

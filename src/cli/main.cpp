@@ -1,17 +1,16 @@
-// zelmark-flash: the updater for service benches and scripts.
+// zelmark-flash on Linux: the updater for service benches and scripts, on the Zelmark's serial
+// port.
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <atomic>
 #include <csignal>
 #include <iostream>
 
-#include "flashtexts.h"
+#include "devicechoice.h"
 #include "flashtool.h"
 #include "portcheck.h"
-#include "serialusb.h"
-#include "virtualzelmark.h"
-#include "zelmarkpresets.h"
+#include "serialports.h"
+#include "simulateddevice.h"
 
 namespace {
 
@@ -46,43 +45,43 @@ zelmark::RealClock realClock;
 
 zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     using Source = zelmark::FlashOptions::Source;
+    if (options.source == Source::Simulate) {
+        return zelmark::simulatedDevice(options, realClock);
+    }
     zelmark::FlashDevice device;
     device.clock = &realClock;
-    switch (options.source) {
-        case Source::Simulate: {
-            auto simulated = std::make_unique<zelmark::VirtualZelmark>(realClock);
-            simulated->device().identity = *zelmark::presetIdentity(options.preset);
-            device.usb = std::move(simulated);
-            device.where =
-                zelmark::flashtext::say(zelmark::flashtext::VirtualDevice, options.language)
-                    .arg(QString::fromStdString(options.preset))
-                    .toStdString();
-            break;
-        }
-        case Source::Port: {
-            auto serial =
-                std::make_unique<zelmark::SerialUsb>(QString::fromStdString(options.port));
-            device.where = options.port;
-            device.usb = std::move(serial);
-            break;
-        }
-        case Source::Auto: {
-            auto serial = std::make_unique<zelmark::SerialUsb>();
-            device.where = serial->portPath().toStdString();
-            if (device.where.empty()) {
-                device.where = "USB 10C4:EA61";
-            }
-            device.usb = std::move(serial);
-            break;
-        }
+    if (options.source == Source::Port) {
+        device.usb = zelmark::makeSerialUsb(options.port);
+        device.where = options.port;
+        return device;
     }
+    const std::vector<zelmark::SerialPortEntry> ports = zelmark::zelmarkSerialPorts();
+    if (options.device && *options.device < ports.size()) {
+        // The chosen one by its path: the backend then opens it among several.
+        device.usb = zelmark::makeSerialUsb(ports[*options.device].path);
+        device.where = ports[*options.device].path;
+        return device;
+    }
+    device.usb = std::make_shared<zelmark::DeviceChoice>(zelmark::makeSerialUsb(), options.device);
+    device.where = ports.empty() ? "USB 10C4:EA61" : ports.front().path;
     return device;
+}
+
+std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& options) {
+    if (options.source == zelmark::FlashOptions::Source::Simulate) {
+        return {zelmark::simulatedListing(options)};
+    }
+    std::vector<zelmark::AttachedDevice> devices;
+    for (const zelmark::SerialPortEntry& port : zelmark::zelmarkSerialPorts()) {
+        devices.push_back(
+            {static_cast<std::uint32_t>(devices.size()), port.path, port.serialNumber});
+    }
+    return devices;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
     catchInterrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);
     zelmark::FlashEnvironment env{.out = std::cout,
@@ -92,6 +91,7 @@ int main(int argc, char** argv) {
                                   .outIsTerminal = ::isatty(STDOUT_FILENO) == 1,
                                   .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
                                   .openDevice = openDevice,
+                                  .listDevices = listDevices,
                                   .interrupted = [] { return interruptRequested.load(); },
                                   .columns = terminalColumns,
                                   .examinePort = zelmark::examinePort};

@@ -1,6 +1,7 @@
 #include "progressline.h"
 
 #include <array>
+#include <cstdio>
 
 #include "flashtexts.h"
 #include "imageheader.h"
@@ -10,51 +11,60 @@ namespace zelmark {
 
 using namespace flashtext;
 
-QString blockName(unsigned frame, std::uint8_t language) {
+std::string blockName(unsigned frame, std::uint8_t language) {
     if (frame > BlockCount) {
         return say(VectorBlock, language);
     }
     return say(CodeBlock, language).arg(frame).arg(BlockCount);
 }
 
-QString decimal(double value, int decimals, std::uint8_t language) {
-    const QString text = QString::number(value, 'f', decimals);
-    return language == LangDanish ? QString(text).replace(u'.', u',') : text;
+std::string decimal(double value, int decimals, std::uint8_t language) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = buffer;
+    if (language == LangDanish) {
+        for (char& c : text) {
+            if (c == '.') {
+                c = ',';
+            }
+        }
+    }
+    return text;
 }
 
-QString progressLine(const TransferProgress& progress, double seconds, std::uint8_t language,
-                     unsigned width) {
+std::string progressLine(const TransferProgress& progress, double seconds, std::uint8_t language,
+                         unsigned width) {
     const bool vectors = progress.frame > BlockCount;
-    QString block =
+    std::string block =
         say(CodeBlock, language).arg(vectors ? BlockCount : progress.frame, 2).arg(BlockCount);
     if (vectors) {
-        block += say(Vectors, language);
+        block += say(Vectors, language).str();
     }
     const double rate = seconds > 0 ? progress.byteCounter / seconds / 1000.0 : 0.0;
     // In the order they are shown; rank says which go first when the line is too long.
     struct Part {
-        QString text;
+        std::string text;
         int rank;
     };
     const std::array<Part, 5> parts{{
         {block, 0},
         {say(Bytes, language).arg(progress.byteCounter, 6), 2},
-        {decimal(rate, 1, language).rightJustified(5) + QStringLiteral(" kB/s"), 4},
-        {decimal(seconds, 1, language).rightJustified(5) + QStringLiteral(" s"), 3},
+        {Message::padLeft(decimal(rate, 1, language), 5) + " kB/s", 4},
+        {Message::padLeft(decimal(seconds, 1, language), 5) + " s", 3},
         {say(Resends, language).arg(progress.resends), 1},
     }};
     for (int keep = 4; keep >= 0; --keep) {
-        QString line;
+        std::string line;
         for (const Part& part : parts) {
             if (part.rank <= keep) {
-                line += (line.isEmpty() ? QString() : QStringLiteral("  ")) + part.text;
+                line += (line.empty() ? "" : "  ") + part.text;
             }
         }
-        if (width == 0 || line.size() < static_cast<qsizetype>(width)) {
+        if (width == 0 || characters(line) < width) {
             return line;
         }
     }
-    return width > 1 ? block.left(static_cast<qsizetype>(width) - 1) : QString();
+    return width > 1 ? firstCharacters(block, width - 1) : std::string();
 }
 
 }  // namespace zelmark

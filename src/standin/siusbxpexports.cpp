@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,21 +96,37 @@ DWORD WINAPI SI_GetNumDevices(LPDWORD numDevices) {
     standIn.followSettingsFile();
     std::uint32_t count = 0;
     standIn.usb().SI_GetNumDevices(&count);
-    *numDevices = count;  // none attached is a count of 0, not a failure
+    // none attached is a count of 0, not a failure; on a bench the others count too
+    *numDevices = count > 0 ? standIn.config().devices : 0;
     return LibSuccess;
 }
 
 DWORD WINAPI SI_GetProductString(DWORD deviceNum, LPVOID deviceString, DWORD options) {
     std::lock_guard lock(mutex);
-    return libraryStatus(Call::GetProductString,
-                         theDevice().usb().SI_GetProductString(
-                             deviceNum, static_cast<char*>(deviceString), options));
+    StandInDevice& standIn = theDevice();
+    if (const unsigned emulated = standIn.config().devices - 1; deviceNum < emulated) {
+        // Another Zelmark of the bench: its USB serial number, or its description.
+        const std::string text =
+            options == SiReturnSerialNumber ? "bench-" + std::to_string(deviceNum) : "Zelmark";
+        std::snprintf(static_cast<char*>(deviceString), SiMaxDeviceStringLength, "%s",
+                      text.c_str());
+        return LibSuccess;
+    } else {
+        deviceNum -= emulated;
+    }
+    return libraryStatus(
+        Call::GetProductString,
+        standIn.usb().SI_GetProductString(deviceNum, static_cast<char*>(deviceString), options));
 }
 
 DWORD WINAPI SI_Open(DWORD deviceNum, HANDLE* handle) {
     std::lock_guard lock(mutex);
     SiHandle ours = 0;
-    const SiStatus status = theDevice().usb().SI_Open(deviceNum, &ours);
+    // The bench's other Zelmarks are held by another program.
+    const unsigned emulated = theDevice().config().devices - 1;
+    const SiStatus status = deviceNum < emulated
+                                ? SiDeviceBusy
+                                : theDevice().usb().SI_Open(deviceNum - emulated, &ours);
     if (status == SiSuccess) {
         *handle = toLibrary(ours);
     }

@@ -88,6 +88,12 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
             return "a count of 1 or more";
         }
         config.pieces = pieces;
+    } else if (key == "devices") {
+        unsigned devices = 0;
+        if (!parseNumber(value, devices) || devices == 0) {
+            return "a count of 1 or more";
+        }
+        config.devices = devices;
     } else if (key == "programmingUs") {
         std::uint32_t us = 0;
         if (!parseNumber(value, us)) {

@@ -28,6 +28,8 @@
 //                      although bytes are queued
 //   flash=PATH         where the emulated flash (64 KiB) is written at SI_Close and at unload
 //   log=PATH           where every byte on the wire is logged
+//   devices=N          a bench of N Zelmarks on the bus: the emulated one is the last, number
+//                      N-1; the others are held by another program (they do not open)
 namespace zelmark {
 
 struct StandInConfig {
@@ -44,6 +46,7 @@ struct StandInConfig {
     std::set<unsigned> emptyReads;
     std::string flashPath;
     std::string logPath;
+    unsigned devices = 1;
     // Settings that could not be read, each as "key=value: why".
     std::vector<std::string> problems;
     // Whether the text set the cable at all (a file re-read for the cable only acts on it then).

@@ -27,7 +27,8 @@ const char* statusName(SiStatus status);
 
 // SI_GetProductString writes at most this many characters, the terminating zero included.
 inline constexpr std::uint32_t SiMaxDeviceStringLength = 256;
-inline constexpr std::uint32_t SiReturnDescription = 1;  // option: the USB product description
+inline constexpr std::uint32_t SiReturnSerialNumber = 0;  // option: the USB serial number
+inline constexpr std::uint32_t SiReturnDescription = 1;   // option: the USB product description
 
 class UsbXpress {
 public:

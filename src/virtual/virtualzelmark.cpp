@@ -67,14 +67,15 @@ SiStatus VirtualZelmark::SI_GetNumDevices(std::uint32_t* numDevices) {
 }
 
 SiStatus VirtualZelmark::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
-                                             std::uint32_t /*options*/) {
+                                             std::uint32_t options) {
     if (deviceNum != 0 || !plugged()) {
         return SiDeviceNotFound;
     }
     if (productStringFails) {
         return SiIoFailed;
     }
-    std::snprintf(buffer, SiMaxDeviceStringLength, "%s", productString.c_str());
+    const std::string& text = options == SiReturnSerialNumber ? usbSerialNumber : productString;
+    std::snprintf(buffer, SiMaxDeviceStringLength, "%s", text.c_str());
     return SiSuccess;
 }
 

@@ -52,6 +52,7 @@ public:
     SiStatus openStatus = SiSuccess;  // what SI_Open answers while the cable is in
     bool productStringFails = false;  // the device does not answer the product-string request
     std::string productString = "Zelmark";
+    std::string usbSerialNumber = "0001";  // the bridge's, with the serial-number option
 
     // How the library behaves where its description leaves it open.
     ReadMode readMode = ReadMode::Early;

@@ -60,6 +60,14 @@ enum TextId : int {
 // The maker's web address, which ends both texts of TxtWrongFirmware.
 inline constexpr const char* MakerWebAddress = "www.tarvik.dk";
 
+// Texts that read the same in both languages, shown by the window and the command-line tool:
+// the target 0xB1, what follows it when the image names a main firmware, the main firmware when it
+// names none, and a device's corrupt current version.
+inline constexpr const char* TextTargetZelmark = "Zelmark";
+inline constexpr const char* TextWithFirmware = " + Firmware";
+inline constexpr const char* TextNoMainFirmware = "-----";
+inline constexpr const char* TextCorrupt = "Corrupt";
+
 // The text in the given language, or nullptr when the language has no texts.
 const char* catalogueText(TextId id, std::uint8_t language);
 

@@ -172,14 +172,14 @@ void WindowCore::FormShow() {
     at(SW1).caption = ModelText(ModelCode(image_));
     at(SW2).caption = VersionText(MainVersion(image_));
     if (TargetCode(image_) == ZelmarkTargetCode) {
-        at(SW3).caption = "Zelmark";
+        at(SW3).caption = TextTargetZelmark;
     }
     const std::uint8_t mainFirmware = MainFirmwareVersion(image_);
     if (namesMainFirmwareVersion(mainFirmware)) {
         at(SW6).caption = VersionText(mainFirmware);
-        at(SW3).caption += " + Firmware";
+        at(SW3).caption += TextWithFirmware;
     } else {
-        at(SW6).caption = "-----";
+        at(SW6).caption = TextNoMainFirmware;
     }
 
     if (!link_.deviceAttached()) {
@@ -256,7 +256,7 @@ void WindowCore::ReadDeviceInfo() {
         at(Lap2).caption = ModelText(info.model);
         at(Lap3).caption = std::to_string(info.serial);
         at(Lap4).caption =
-            info.currentVersion == CorruptVersion ? "Corrupt" : VersionText(info.currentVersion);
+            info.currentVersion == CorruptVersion ? TextCorrupt : VersionText(info.currentVersion);
         if (showsUpdaterVersion(info.updaterVersion)) {
             at(Lap6).caption = VersionText(info.updaterVersion);
         }

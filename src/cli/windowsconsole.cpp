@@ -1,0 +1,178 @@
+#include "windowsconsole.h"
+
+#include <windows.h>
+// windows.h first.
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "widetext.h"
+
+namespace zelmark::console {
+
+namespace {
+
+std::atomic<bool> interruptRequested{false};
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+// Writes to a console in UTF-16. Bytes are held until a whole UTF-8 character has come, so that
+// a letter split between two writes is never shown as two wrong ones.
+class ConsoleWriter final : public std::streambuf {
+public:
+    explicit ConsoleWriter(HANDLE console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            pending_ += traits_type::to_char_type(c);
+            if (c == '\n' || pending_.size() >= 256) {
+                flushWhole();
+            }
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        pending_.append(bytes, static_cast<std::size_t>(count));
+        flushWhole();
+        return count;
+    }
+    int sync() override {
+        flushWhole();
+        return 0;
+    }
+
+private:
+    void flushWhole() {
+        // The end of the last whole character: a lead byte without all its continuation bytes
+        // stays for the next write.
+        std::size_t end = pending_.size();
+        for (std::size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(pending_[pending_.size() - back]);
+            if ((byte & 0xC0) == 0x80) {
+                continue;  // a continuation byte: look further back for its lead
+            }
+            const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            if (needed > back) {
+                end = pending_.size() - back;
+            }
+            break;
+        }
+        if (end == 0) {
+            return;
+        }
+        const std::wstring wide = toWide(std::string_view(pending_).substr(0, end));
+        DWORD written = 0;
+        WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        pending_.erase(0, end);
+    }
+
+    HANDLE console_;
+    std::string pending_;
+};
+
+// Reads lines typed into the console in UTF-16 and hands them on as UTF-8. A read that Ctrl-C
+// ended comes back empty: the end of input, as the interrupted read on Linux.
+class ConsoleReader final : public std::streambuf {
+public:
+    explicit ConsoleReader(HANDLE console) : console_(console) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        wchar_t typed[512];
+        DWORD count = 0;
+        if (interruptRequested || !ReadConsoleW(console_, typed, 512, &count, nullptr) ||
+            count == 0 || interruptRequested) {
+            // Ctrl-C ends the read at once, and the console calls the handler on a thread of its
+            // own: wait for it a moment, so that the tool says "interrupted", not "declined".
+            for (int slice = 0; slice < 50 && !interruptRequested; ++slice) {
+                Sleep(10);
+            }
+            return traits_type::eof();
+        }
+        line_ = toUtf8(std::wstring_view(typed, count));
+        // The console ends a line with CR LF; the tool reads lines ended by LF.
+        std::erase(line_, '\r');
+        if (line_.empty()) {
+            return traits_type::eof();
+        }
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    HANDLE console_;
+    std::string line_;
+};
+
+BOOL WINAPI onControl(DWORD event) {
+    return handleControl(event) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+Streams standardStreams() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    // Whatever is not a console gets the bytes as they are: UTF-8 with LF line ends, as on Linux.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+
+    static ConsoleWriter outWriter(out);
+    static ConsoleWriter errWriter(err);
+    static ConsoleReader inReader(in);
+    static std::ostream consoleOut(&outWriter);
+    static std::ostream consoleErr(&errWriter);
+    static std::istream consoleIn(&inReader);
+    const bool outConsole = isConsole(out);
+    const bool errConsole = isConsole(err);
+    const bool inConsole = isConsole(in);
+    return Streams{outConsole ? consoleOut : std::cout,
+                   errConsole ? consoleErr : std::cerr,
+                   inConsole ? consoleIn : std::cin,
+                   outConsole,
+                   errConsole,
+                   inConsole};
+}
+
+unsigned columns() {
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (GetConsoleScreenBufferInfo(GetStdHandle(which), &info) && info.dwSize.X > 0) {
+            return static_cast<unsigned>(info.dwSize.X);
+        }
+    }
+    return 80;
+}
+
+int handleControl(unsigned long event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return 0;  // closing the console, logging off: the system's own handling
+    }
+    // The second press is the system's: the program ends at once.
+    return interruptRequested.exchange(true) ? 0 : 1;
+}
+
+void catchInterrupt() {
+    SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+bool interrupted() {
+    return interruptRequested.load();
+}
+
+}  // namespace zelmark::console

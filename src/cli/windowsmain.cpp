@@ -1,0 +1,104 @@
+// zelmark-flash.exe: the updater for service benches and scripts on Windows, on the vendor's USB
+// library (SiUSBXp.dll) that the Zelmark's driver installation provides.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devicechoice.h"
+#include "flashtexts.h"
+#include "flashtool.h"
+#include "simulateddevice.h"
+#include "siusbxplibrary.h"
+#include "widetext.h"
+#include "windowsconsole.h"
+
+namespace {
+
+zelmark::RealClock realClock;
+
+// Loaded once, at the first command that needs a device, and kept for the life of the program.
+zelmark::SiUsbXpLibrary& library() {
+    static zelmark::SiUsbXpLibrary loaded;
+    return loaded;
+}
+
+std::optional<zelmark::TextId> libraryProblem() {
+    switch (library().loadProblem().kind) {
+        case zelmark::LibraryProblem::None:
+            return std::nullopt;
+        case zelmark::LibraryProblem::FileMissing:
+            return zelmark::TxtLibraryMissing;
+        case zelmark::LibraryProblem::FileUnusable:
+            return zelmark::TxtLibraryUnusable;
+        case zelmark::LibraryProblem::CallMissing:
+            return zelmark::TxtLibraryCallMissing;
+    }
+    return std::nullopt;
+}
+
+std::string libraryDevice(std::uint32_t index, std::uint8_t language) {
+    return zelmark::flashtext::say(zelmark::flashtext::LibraryDevice, language).arg(index);
+}
+
+zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
+    if (options.source == zelmark::FlashOptions::Source::Simulate) {
+        return zelmark::simulatedDevice(options, realClock);
+    }
+    zelmark::FlashDevice device;
+    device.clock = &realClock;
+    // The library stays the program's; the device shares it without owning it.
+    const std::shared_ptr<zelmark::UsbXpress> shared(&library(), [](zelmark::UsbXpress*) {});
+    device.usb = std::make_shared<zelmark::DeviceChoice>(shared, options.device);
+    device.where = libraryDevice(options.device.value_or(0), options.language);
+    device.libraryProblem = libraryProblem();
+    return device;
+}
+
+std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& options) {
+    if (options.source == zelmark::FlashOptions::Source::Simulate) {
+        return {zelmark::simulatedListing(options)};
+    }
+    std::vector<zelmark::AttachedDevice> devices;
+    std::uint32_t count = 0;
+    if (library().SI_GetNumDevices(&count) != zelmark::SiSuccess) {
+        return devices;
+    }
+    for (std::uint32_t index = 0; index < count; ++index) {
+        char serial[zelmark::SiMaxDeviceStringLength] = {};
+        if (library().SI_GetProductString(index, serial, zelmark::SiReturnSerialNumber) !=
+            zelmark::SiSuccess) {
+            serial[0] = '\0';
+        }
+        devices.push_back({index, libraryDevice(index, options.language), serial});
+    }
+    return devices;
+}
+
+}  // namespace
+
+// wmain: the arguments as typed, in UTF-16; main's own would be in the system's code page, which
+// may not hold a file name's letters.
+int wmain(int argc, wchar_t** argv) {
+    zelmark::console::catchInterrupt();
+    const zelmark::console::Streams streams = zelmark::console::standardStreams();
+    zelmark::FlashEnvironment env{.out = streams.out,
+                                  .err = streams.err,
+                                  .in = streams.in,
+                                  .inIsTerminal = streams.inIsConsole,
+                                  .outIsTerminal = streams.outIsConsole,
+                                  .errIsTerminal = streams.errIsConsole,
+                                  .openDevice = openDevice,
+                                  .listDevices = listDevices,
+                                  .interrupted = zelmark::console::interrupted,
+                                  .columns = zelmark::console::columns};
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(zelmark::toUtf8(argv[i]));
+    }
+    const int code = zelmark::runFlash(args, env);
+    streams.out.flush();
+    streams.err.flush();
+    return code;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "usbheader.h"
+
+// The serial backend for code that includes no Qt (zelmark-flash): the Zelmarks attached as
+// serial ports, and the backend on one of them or on the one found.
+namespace zelmark {
+
+struct SerialPortEntry {
+    std::string path;          // /dev/ttyUSB0
+    std::string serialNumber;  // the USB serial number of the bridge; empty when it has none
+};
+
+// The attached Zelmarks (USB 10C4:EA61) in the order of their device index.
+std::vector<SerialPortEntry> zelmarkSerialPorts();
+
+// The backend on the port at portPath, or (empty) on the Zelmark it finds.
+std::unique_ptr<UsbXpress> makeSerialUsb(const std::string& portPath = {});
+
+}  // namespace zelmark

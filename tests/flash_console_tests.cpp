@@ -1,0 +1,184 @@
+// zelmark-flash.exe in a Windows console: what it shows there, and its handler for Ctrl-C and
+// Ctrl-Break. Under wine the keys cannot be
+// given to the program: a test run by ctest has no console of its own to send them on
+// (GenerateConsoleCtrlEvent fails), and on a console it makes for itself the event is accepted
+// but never reaches the program. So this test calls the handler the way the console does, on a
+// thread of its own while the transfer runs; the tool then stops at the next frame boundary as on
+// Linux.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "flashtool.h"
+#include "virtualzelmark.h"
+#include "widetext.h"
+#include "windowsconsole.h"
+
+using namespace zelmark;
+
+TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
+    // Closing the console or logging off is the system's to handle: no request to stop.
+    EXPECT_EQ(console::handleControl(CTRL_CLOSE_EVENT), 0);
+    EXPECT_FALSE(console::interrupted());
+
+    VirtualClock clock;
+    std::shared_ptr<VirtualZelmark> device;
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    int handled = -1;
+    FlashEnvironment env{.out = out,
+                         .err = err,
+                         .in = in,
+                         .openDevice =
+                             [&](const FlashOptions&) {
+                                 device = std::make_shared<VirtualZelmark>(clock);
+                                 device->onBlockFrame = [&](unsigned frame) {
+                                     if (frame == 20) {
+                                         std::thread console([&] {
+                                             handled = console::handleControl(CTRL_C_EVENT);
+                                         });
+                                         console.join();
+                                     }
+                                 };
+                                 return FlashDevice{device, &clock, "virtual", {}};
+                             },
+                         .interrupted = console::interrupted};
+    EXPECT_EQ(runFlash({"update", "--yes"}, env), ExitInterrupted) << err.str();
+    EXPECT_EQ(handled, 1);
+    EXPECT_NE(err.str().find("Interrupted after block 20 of 91 (flash 0x6600) was acknowledged; "
+                             "the device is closed."),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_FALSE(device->flashEquals(embeddedImage()));
+
+    // A second Ctrl-Break is left to the system, which ends the program at once.
+    EXPECT_EQ(console::handleControl(CTRL_BREAK_EVENT), 0);
+    EXPECT_TRUE(console::interrupted());
+}
+
+namespace {
+
+constexpr SHORT Width = 50;
+constexpr SHORT Rows = 100;
+
+std::wstring rowText(HANDLE screen, SHORT row) {
+    std::wstring text(static_cast<std::size_t>(Width), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(Width), COORD{0, row},
+                                &read);
+    text.resize(read);
+    return text.substr(0, text.find_last_not_of(L' ') + 1);
+}
+
+struct ConsoleRun {
+    DWORD code = 99;
+    std::vector<std::wstring> rows;  // the screen buffer, row by row
+    std::string shown;               // the same in UTF-8, a line per row
+};
+
+// zelmark-flash.exe on the stand-in in a console of this test's own (under ctest it has none), 50
+// columns wide, as a user runs it there; typed is what the user types in before it asks.
+ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {}) {
+    ConsoleRun run;
+    FreeConsole();
+    if (!AllocConsole()) {
+        ADD_FAILURE() << "no console";
+        return run;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE keyboard =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    SMALL_RECT window{0, 0, Width - 1, 24};
+    SetConsoleWindowInfo(screen, TRUE, &window);
+    EXPECT_TRUE(SetConsoleScreenBufferSize(screen, COORD{Width, Rows}));
+    for (const wchar_t key : typed) {
+        INPUT_RECORD press{};
+        press.EventType = KEY_EVENT;
+        press.Event.KeyEvent.bKeyDown = TRUE;
+        press.Event.KeyEvent.wRepeatCount = 1;
+        press.Event.KeyEvent.wVirtualKeyCode = key == L'\r' ? VK_RETURN : 0;
+        press.Event.KeyEvent.uChar.UnicodeChar = key;
+        INPUT_RECORD release = press;
+        release.Event.KeyEvent.bKeyDown = FALSE;
+        const INPUT_RECORD both[] = {press, release};
+        DWORD written = 0;
+        WriteConsoleInputW(keyboard, both, 2, &written);
+    }
+
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", L"preset=corrupt;programmingUs=5000");
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program(self);
+    program.resize(program.find_last_of(L"\\/") + 1);
+    program += L"zelmark-flash.exe";
+    std::wstring commandLine = L"\"" + program + L"\" " + args;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = keyboard;
+    startup.hStdOutput = screen;
+    startup.hStdError = screen;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &run.code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        ADD_FAILURE() << "zelmark-flash.exe does not start";
+    }
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
+    std::wstring shown;
+    for (SHORT row = 0; row < Rows; ++row) {
+        run.rows.push_back(rowText(screen, row));
+        shown += run.rows.back() + L"\n";
+    }
+    run.shown = toUtf8(shown);
+    CloseHandle(keyboard);
+    CloseHandle(screen);
+    return run;
+}
+
+}  // namespace
+
+// The Danish letters on the screen as they are, and the progress line redrawn in place on one
+// row, never wrapped.
+TEST(WindowsConsole, DanishLettersAndAProgressLineThatFitsTheBuffer) {
+    const ConsoleRun run = runInConsole(L"--lang da update --yes");
+    EXPECT_EQ(run.code, 0u) << run.shown;
+    unsigned progressRows = 0;
+    for (const std::wstring& row : run.rows) {
+        if (row.find(L"blok ") != std::wstring::npos) {
+            ++progressRows;
+            EXPECT_EQ(row.rfind(L"blok 91 af 91, vektorer", 0), 0u) << toUtf8(row);
+        }
+    }
+    EXPECT_NE(run.shown.find("Nuværende version:   Ødelagt\n"), std::string::npos) << run.shown;
+    EXPECT_EQ(progressRows, 1u) << run.shown;
+    EXPECT_NE(run.shown.find("Færdig: 47138 bytes"), std::string::npos) << run.shown;
+}
+
+// The confirmation is read from the console: the answer typed there decides.
+TEST(WindowsConsole, ThePromptReadsTheConsole) {
+    const ConsoleRun yes = runInConsole(L"--lang da update", L"j\r");
+    EXPECT_EQ(yes.code, 0u) << yes.shown;
+    EXPECT_NE(yes.shown.find("Send det nye program til denne Zelmark? [j/N] j\n"),
+              std::string::npos)
+        << yes.shown;
+    EXPECT_NE(yes.shown.find("Færdig: 47138 bytes"), std::string::npos) << yes.shown;
+
+    const ConsoleRun no = runInConsole(L"update", L"n\r");
+    EXPECT_EQ(no.code, static_cast<DWORD>(ExitInterrupted)) << no.shown;
+    EXPECT_NE(no.shown.find("Nothing was sent."), std::string::npos) << no.shown;
+    EXPECT_EQ(no.shown.find("Done:"), std::string::npos) << no.shown;
+}
