@@ -1,10 +1,6 @@
-// zelmark-flash.exe in a Windows console: what it shows there, and its handler for Ctrl-C and
-// Ctrl-Break. Under wine the keys cannot be
-// given to the program: a test run by ctest has no console of its own to send them on
-// (GenerateConsoleCtrlEvent fails), and on a console it makes for itself the event is accepted
-// but never reaches the program. So this test calls the handler the way the console does, on a
-// thread of its own while the transfer runs; the tool then stops at the next frame boundary as on
-// Linux.
+// zelmark-flash.exe in a Windows console (wine's, made by the test): what it shows there, the
+// confirmation read from it, and Ctrl-C typed on its keyboard during the transfer and at the
+// prompt. The handler's own rules are checked by calling it as the console does.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,6 +15,9 @@
 
 using namespace zelmark;
 
+// Called as the console calls it, on a thread of its own while the transfer runs: a first Ctrl-C
+// stops the transfer at the next frame boundary, a second one is the system's (the program ends at
+// once), and closing the console is no request to stop.
 TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
     // Closing the console or logging off is the system's to handle: no request to stop.
     EXPECT_EQ(console::handleControl(CTRL_CLOSE_EVENT), 0);
@@ -75,6 +74,27 @@ std::wstring rowText(HANDLE screen, SHORT row) {
     return text.substr(0, text.find_last_not_of(L' ') + 1);
 }
 
+// This test's own answer to the console's Ctrl-C, which reaches it too: carry on.
+BOOL WINAPI carryOn(DWORD event) {
+    return event == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// Ctrl-C typed on the console's keyboard: the console turns it into the event for every program
+// attached to it.
+void pressCtrlC(HANDLE keyboard) {
+    INPUT_RECORD press{};
+    press.EventType = KEY_EVENT;
+    press.Event.KeyEvent.bKeyDown = TRUE;
+    press.Event.KeyEvent.wRepeatCount = 1;
+    press.Event.KeyEvent.wVirtualKeyCode = 'C';
+    press.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    press.Event.KeyEvent.uChar.UnicodeChar = 3;
+    // The key going down alone: wine's console makes an event of the release too, and a second
+    // Ctrl-C ends the program at once, as it should.
+    DWORD written = 0;
+    WriteConsoleInputW(keyboard, &press, 1, &written);
+}
+
 struct ConsoleRun {
     DWORD code = 99;
     std::vector<std::wstring> rows;  // the screen buffer, row by row
@@ -83,13 +103,15 @@ struct ConsoleRun {
 
 // zelmark-flash.exe on the stand-in in a console of this test's own (under ctest it has none), 50
 // columns wide, as a user runs it there; typed is what the user types in before it asks.
-ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {}) {
+ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {},
+                        const std::wstring& ctrlCWhenShown = {}) {
     ConsoleRun run;
     FreeConsole();
     if (!AllocConsole()) {
         ADD_FAILURE() << "no console";
         return run;
     }
+    SetConsoleCtrlHandler(carryOn, TRUE);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -130,7 +152,24 @@ ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {}
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process)) {
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        bool pressed = ctrlCWhenShown.empty();
+        const DWORD startedAt = GetTickCount();
+        while (!pressed && WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT &&
+               GetTickCount() - startedAt < 60000) {
+            // The first rows are enough, read quickly: the progress line is redrawn every few ms.
+            for (SHORT row = 0; row < 16 && !pressed; ++row) {
+                if (rowText(screen, row).find(ctrlCWhenShown) != std::wstring::npos) {
+                    pressCtrlC(keyboard);
+                    pressed = true;
+                }
+            }
+        }
+        EXPECT_TRUE(pressed) << "never shown: " << toUtf8(ctrlCWhenShown);
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "zelmark-flash.exe did not end";
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 10000);
+        }
         GetExitCodeProcess(process.hProcess, &run.code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -181,4 +220,19 @@ TEST(WindowsConsole, ThePromptReadsTheConsole) {
     EXPECT_EQ(no.code, static_cast<DWORD>(ExitInterrupted)) << no.shown;
     EXPECT_NE(no.shown.find("Nothing was sent."), std::string::npos) << no.shown;
     EXPECT_EQ(no.shown.find("Done:"), std::string::npos) << no.shown;
+}
+
+// Ctrl-C typed in the console while the blocks go out: the transfer stops at the next frame
+// boundary and the device is closed. Typed at the prompt, it sends nothing.
+TEST(WindowsConsole, CtrlCTypedDuringTheTransfer) {
+    const ConsoleRun run = runInConsole(L"update --yes", {}, L"block ");
+    EXPECT_EQ(run.code, static_cast<DWORD>(ExitInterrupted)) << run.shown;
+    EXPECT_NE(run.shown.find("Interrupted after block"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("the device is closed."), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Done:"), std::string::npos) << run.shown;
+
+    const ConsoleRun atPrompt = runInConsole(L"update", {}, L"[y/N]");
+    EXPECT_EQ(atPrompt.code, static_cast<DWORD>(ExitInterrupted)) << atPrompt.shown;
+    EXPECT_NE(atPrompt.shown.find("Interrupted. Nothing was sent."), std::string::npos)
+        << atPrompt.shown;
 }

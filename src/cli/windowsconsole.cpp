@@ -18,6 +18,8 @@ namespace zelmark::console {
 namespace {
 
 std::atomic<bool> interruptRequested{false};
+// The console whose line the tool is waiting for, while it waits (the confirmation).
+std::atomic<HANDLE> readingFrom{nullptr};
 
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
@@ -92,8 +94,11 @@ protected:
         }
         wchar_t typed[512];
         DWORD count = 0;
-        if (interruptRequested || !ReadConsoleW(console_, typed, 512, &count, nullptr) ||
-            count == 0 || interruptRequested) {
+        readingFrom = console_;
+        const bool read =
+            !interruptRequested && ReadConsoleW(console_, typed, 512, &count, nullptr);
+        readingFrom = nullptr;
+        if (!read || count == 0 || interruptRequested) {
             // Ctrl-C ends the read at once, and the console calls the handler on a thread of its
             // own: wait for it a moment, so that the tool says "interrupted", not "declined".
             for (int slice = 0; slice < 50 && !interruptRequested; ++slice) {
@@ -164,7 +169,22 @@ int handleControl(unsigned long event) {
         return 0;  // closing the console, logging off: the system's own handling
     }
     // The second press is the system's: the program ends at once.
-    return interruptRequested.exchange(true) ? 0 : 1;
+    if (interruptRequested.exchange(true)) {
+        return 0;
+    }
+    // Windows ends a pending read of the console at Ctrl-C; a console that does not (wine's)
+    // gets an Enter, so that the read returns and the tool sees the request.
+    if (const HANDLE console = readingFrom.load()) {
+        INPUT_RECORD enter{};
+        enter.EventType = KEY_EVENT;
+        enter.Event.KeyEvent.bKeyDown = TRUE;
+        enter.Event.KeyEvent.wRepeatCount = 1;
+        enter.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+        enter.Event.KeyEvent.uChar.UnicodeChar = L'\r';
+        DWORD written = 0;
+        WriteConsoleInputW(console, &enter, 1, &written);
+    }
+    return 1;
 }
 
 void catchInterrupt() {

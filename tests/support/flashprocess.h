@@ -22,7 +22,8 @@ struct Outcome {
 struct Child {
     // Ctrl-C as the user gives it: typed on its terminal when it has one, else the signal a
     // shell sends (Linux); on Windows the console's Ctrl-Break to its process group, which wine
-    // does not deliver (flash_console_tests.cpp).
+    // does not deliver to a program without a console (flash_console_tests.cpp types Ctrl-C in a
+    // console instead).
     std::function<void()> pressCtrlC;
 };
 
