@@ -360,7 +360,8 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          nothing,
          ExitUsage,
          {},
-         {"zelmark-flash: a command is needed: image, info or update\nsee zelmark-flash --help\n"}},
+         {"zelmark-flash: a command is needed: image, info, list or update\nsee zelmark-flash "
+          "--help\n"}},
         {"two sources",
          {"--port", "/dev/ttyUSB0", "--simulate", "info", "--json"},
          nothing,

@@ -168,8 +168,8 @@ inline constexpr Sentence DeviceNeedsNumber{
 inline constexpr Sentence DeviceExcludesSource{
     "--device goes with neither --port nor --simulate",
     "--device kan ikke bruges med --port eller --simulate"};
-inline constexpr Sentence CommandNeeded{"a command is needed: image, info or update",
-                                        "en kommando mangler: image, info eller update"};
+inline constexpr Sentence CommandNeeded{"a command is needed: image, info, list or update",
+                                        "en kommando mangler: image, info, list eller update"};
 
 extern const Sentence Usage;
 

@@ -9,6 +9,7 @@
 #include "devicechoice.h"
 #include "flashtexts.h"
 #include "flashtool.h"
+#include "libraryproblemtext.h"
 #include "simulateddevice.h"
 #include "siusbxplibrary.h"
 #include "widetext.h"
@@ -22,20 +23,6 @@ zelmark::RealClock realClock;
 zelmark::SiUsbXpLibrary& library() {
     static zelmark::SiUsbXpLibrary loaded;
     return loaded;
-}
-
-std::optional<zelmark::TextId> libraryProblem() {
-    switch (library().loadProblem().kind) {
-        case zelmark::LibraryProblem::None:
-            return std::nullopt;
-        case zelmark::LibraryProblem::FileMissing:
-            return zelmark::TxtLibraryMissing;
-        case zelmark::LibraryProblem::FileUnusable:
-            return zelmark::TxtLibraryUnusable;
-        case zelmark::LibraryProblem::CallMissing:
-            return zelmark::TxtLibraryCallMissing;
-    }
-    return std::nullopt;
 }
 
 std::string libraryDevice(std::uint32_t index, std::uint8_t language) {
@@ -52,7 +39,7 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     const std::shared_ptr<zelmark::UsbXpress> shared(&library(), [](zelmark::UsbXpress*) {});
     device.usb = std::make_shared<zelmark::DeviceChoice>(shared, options.device);
     device.where = libraryDevice(options.device.value_or(0), options.language);
-    device.libraryProblem = libraryProblem();
+    device.libraryProblem = zelmark::libraryProblemText(library().loadProblem().kind);
     return device;
 }
 
@@ -81,6 +68,7 @@ std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& op
 // wmain: the arguments as typed, in UTF-16; main's own would be in the system's code page, which
 // may not hold a file name's letters.
 int wmain(int argc, wchar_t** argv) {
+    zelmark::restrictLibrarySearch();
     zelmark::console::catchInterrupt();
     const zelmark::console::Streams streams = zelmark::console::standardStreams();
     zelmark::FlashEnvironment env{.out = streams.out,

@@ -34,7 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         SiUsbXpLibrary usb;
         win32::UpdaterWindow window(usb, clock, instance);
         window.core().setScratchFilePath(win32::scratchFilePath());
-        if (const auto problem = win32::libraryProblemText(usb.loadProblem().kind)) {
+        if (const auto problem = libraryProblemText(usb.loadProblem().kind)) {
             window.core().setStandingProblem(*problem);
         }
         window.show(showCommand);

@@ -1,6 +1,6 @@
 #include "libraryproblemtext.h"
 
-namespace zelmark::win32 {
+namespace zelmark {
 
 std::optional<TextId> libraryProblemText(LibraryProblem problem) {
     switch (problem) {
@@ -16,4 +16,4 @@ std::optional<TextId> libraryProblemText(LibraryProblem problem) {
     return std::nullopt;
 }
 
-}  // namespace zelmark::win32
+}  // namespace zelmark
