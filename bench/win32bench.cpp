@@ -23,12 +23,14 @@
 #include <thread>
 
 #include "devicelink.h"
+#include "flashprocess.h"
 #include "imageheader.h"
 #include "protocol.h"
 #include "siusbxplibrary.h"
 #include "tempdir.h"
 #include "updaterprocess.h"
 #include "virtualzelmark.h"
+#include "widetext.h"
 #include "zelmarkemulator.h"
 
 using namespace zelmark;
@@ -179,45 +181,25 @@ LibraryRun updateThroughLibrary(const std::filesystem::path& folder, const char*
 }
 
 // A whole `zelmark-flash.exe update --yes` through the stand-in library with strict reads, as a
-// service bench runs it: from starting the program to its end, its output to NUL.
+// service bench runs it: from starting the program to its end.
 double flashUpdateWallS(const std::filesystem::path& folder) {
     TempDir dir;
     const std::filesystem::path flash = dir.file("flash.bin");
-    const std::wstring settings = L"preset=fit;read=strict;flash=" + flash.wstring();
-    SetEnvironmentVariableW(L"ZELMARK_STANDIN", settings.c_str());
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE nul =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = nul;
-    startup.hStdError = nul;
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine =
-        L"\"" + (folder / "zelmark-flash.exe").wstring() + L"\" update --yes";
+    flashprocess::Launch launch{{"update", "--yes"}};
+    launch.environment["ZELMARK_STANDIN"] =
+        "preset=fit;read=strict;flash=" + toUtf8(flash.wstring());
     const auto start = std::chrono::steady_clock::now();
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        std::fprintf(stderr, "zelmark-win-bench: zelmark-flash.exe does not start\n");
-        std::exit(1);
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const flashprocess::Outcome run =
+        flashprocess::run(toUtf8((folder / "zelmark-flash.exe").wstring()), launch);
     const double wallS = secondsSince(start);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    CloseHandle(nul);
-    SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
-    if (code != 0 || !flashHoldsImage(TempDir::read(flash), embeddedImage())) {
-        std::fprintf(stderr, "zelmark-win-bench: zelmark-flash.exe update failed (%lu)\n", code);
+    if (run.code != 0 || !flashHoldsImage(TempDir::read(flash), embeddedImage())) {
+        std::fprintf(stderr, "zelmark-win-bench: zelmark-flash.exe update failed (%d)\n%s",
+                     run.code, run.err.c_str());
         std::exit(1);
     }
     return wallS;
 }
+
 }  // namespace
 
 int main() {
