@@ -1,12 +1,15 @@
 ; The installer of Zelmark Updater for 64-bit Windows, built with NSIS (Debian's makensis):
 ;   makensis -DVERSION=1.0.0 -DSTAGING=path\folder -DICON=path\zelmark-updater.ico
-;            -DOUTFILE=path\setup.exe zelmark-updater.nsi
+;            -DOUTFILE=path\setup.exe -DPATHENTRY=path\zelmark-pathentry.exe
+;            -DSIGN_SCRIPT=path/sign.sh -DSIGN_SETTINGS=path/settings.sh
+;            -DCOMPANY=Tarvik "-DCOPYRIGHT=Copyright 2026 Tarvik" zelmark-updater.nsi
 ; STAGING holds zelmark-updater.exe, zelmark-flash.exe and README.txt. It installs for the current
 ; user (no administrator rights, like the programs themselves), into a folder the window can
 ; write its scratch file to, with a Start-menu entry and an uninstaller; on request it puts the
 ; folder on the user's PATH, so that zelmark-flash runs from any console, and the uninstaller
 ; takes it off again. It speaks Danish where Windows runs in Danish, English elsewhere.
-; Silent: setup.exe /S [/PATH] [/D=FOLDER]; uninstall.exe /S.
+; Silent: setup.exe /S [/PATH] [/D=FOLDER]; uninstall.exe /S. A silent install whose PATH entry
+; could not be made ends with exit code 3 (the programs are installed, the PATH is as it was).
 
 Unicode true
 Target amd64-unicode
@@ -18,6 +21,9 @@ RequestExecutionLevel user
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
+; Both carry the builder's Authenticode signature; a failed signing fails the build.
+!finalize 'sh "${SIGN_SCRIPT}" "${SIGN_SETTINGS}" "%1"' = 0
+!uninstfinalize 'sh "${SIGN_SCRIPT}" "${SIGN_SETTINGS}" "%1"' = 0
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 Icon "${ICON}"
@@ -29,10 +35,6 @@ BrandingText "${PRODUCT} ${VERSION}"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "Sections.nsh"
-!include "StrFunc.nsh"
-!include "WinMessages.nsh"
-${StrRep}
-${UnStrRep}
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -53,14 +55,22 @@ LangString SectionPrograms ${LANG_ENGLISH} "Zelmark Updater and zelmark-flash"
 LangString SectionPrograms ${LANG_DANISH} "Zelmark Updater og zelmark-flash"
 LangString SectionPath ${LANG_ENGLISH} "Put zelmark-flash on the PATH (command line)"
 LangString SectionPath ${LANG_DANISH} "Læg zelmark-flash på PATH (kommandolinjen)"
+LangString PathAdded ${LANG_ENGLISH} "Added to your PATH: $INSTDIR"
+LangString PathAdded ${LANG_DANISH} "Lagt på din PATH: $INSTDIR"
+LangString PathAlreadyThere ${LANG_ENGLISH} "Already on your PATH: $INSTDIR"
+LangString PathAlreadyThere ${LANG_DANISH} "Allerede på din PATH: $INSTDIR"
+LangString PathUnchanged ${LANG_ENGLISH} "Your PATH could not be read or written whole; it was left as it was."
+LangString PathUnchanged ${LANG_DANISH} "Din PATH kunne ikke læses eller skrives hel; den er ikke ændret."
+LangString PathRemoved ${LANG_ENGLISH} "Taken off your PATH: $INSTDIR"
+LangString PathRemoved ${LANG_DANISH} "Fjernet fra din PATH: $INSTDIR"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "Tarvik"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 Tarvik"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
 
 Section "$(SectionPrograms)" SecPrograms
     SectionIn RO
@@ -88,19 +98,30 @@ Section "$(SectionPrograms)" SecPrograms
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Off unless chosen (or /PATH given to a silent install). The user's own PATH, in HKCU\Environment;
-; the uninstaller removes exactly this entry, and only when the installer added it.
+; Off unless chosen (or /PATH given to a silent install). The user's own PATH, in HKCU\Environment,
+; can be far longer than NSIS's strings (1024 characters): zelmark-pathentry.exe, run from the
+; installer's scratch folder, reads and writes it whole and keeps its type. The uninstaller
+; removes exactly this entry, and only when the installer added it.
+!macro RunPathEntry COMMAND
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\zelmark-pathentry.exe" "${PATHENTRY}"
+    ClearErrors
+    ExecWait '"$PLUGINSDIR\zelmark-pathentry.exe" ${COMMAND} "$INSTDIR"' $0
+    ${If} ${Errors}
+        StrCpy $0 2
+    ${EndIf}
+!macroend
+
 Section /o "$(SectionPath)" SecPath
-    ReadRegStr $0 HKCU "Environment" "Path"
-    ${StrRep} $1 ";$0;" ";$INSTDIR;" ";"
-    ${If} $1 == ";$0;"
-        ${If} $0 == ""
-            WriteRegExpandStr HKCU "Environment" "Path" "$INSTDIR"
-        ${Else}
-            WriteRegExpandStr HKCU "Environment" "Path" "$0;$INSTDIR"
-        ${EndIf}
+    !insertmacro RunPathEntry add
+    ${If} $0 == 0
         WriteRegDWORD HKCU "${UNINSTALL_KEY}" "AddedToPath" 1
-        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+        DetailPrint "$(PathAdded)"
+    ${ElseIf} $0 == 1
+        DetailPrint "$(PathAlreadyThere)"
+    ${Else}
+        DetailPrint "$(PathUnchanged)"
+        SetErrorLevel 3
     ${EndIf}
 SectionEnd
 
@@ -124,12 +145,13 @@ Section "Uninstall"
     ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "AddedToPath"
     ${If} $0 == 1
         ; Taken out wherever it stands in the list, with its separator.
-        ReadRegStr $1 HKCU "Environment" "Path"
-        ${UnStrRep} $2 ";$1;" ";$INSTDIR;" ";"
-        StrCpy $2 $2 "" 1
-        StrCpy $2 $2 -1
-        WriteRegExpandStr HKCU "Environment" "Path" "$2"
-        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+        !insertmacro RunPathEntry remove
+        ${If} $0 == 0
+            DetailPrint "$(PathRemoved)"
+        ${ElseIf} $0 == 2
+            DetailPrint "$(PathUnchanged)"
+            SetErrorLevel 3
+        ${EndIf}
     ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     RMDir "$SMPROGRAMS\${PRODUCT}"
