@@ -17,12 +17,32 @@ packages=(
     # libwine; recommendations are left out because one of them is wine32)
     libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 libxxf86vm1
     nsis unzip                                             # the installer; the zip's test
+    openssl                                                # the test builds' throwaway certificate
     locales                                                # Windows in Danish under wine
 )
 
 source scripts/install-missing.sh
 # No recommendations: wine64 recommends wine32, which these 64-bit-only machines must not get.
 install_missing setup-windows --no-install-recommends -- "${packages[@]}"
+
+# Authenticode signing: osslsigncode 2.9 (SHA-256 signatures from a PKCS#12 file or a PKCS#11
+# token, timestamps) is in Debian 12's backports; its main archive has only 2.5.
+osslsigncode_version="$(dpkg-query -W -f='${Version}' osslsigncode 2>/dev/null || true)"
+if [ -z "$osslsigncode_version" ] || dpkg --compare-versions "$osslsigncode_version" lt 2.9; then
+    echo "setup-windows: installing osslsigncode from bookworm-backports"
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    backports=/etc/apt/sources.list.d/zelmark-bookworm-backports.sources
+    if ! grep -rqs "bookworm-backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" \
+            "Suites: bookworm-backports" "Components: main" \
+            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $sudo tee "$backports" >/dev/null
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -t bookworm-backports osslsigncode
+fi
 
 # Wine runs Windows in the language of the locale it is started in; the installer's test runs it
 # in Danish once, which needs that locale.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once as built for use, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the Windows programs cross-built with mingw-w64 and tested under
-# wine (scripts/test-windows.sh). Warnings are errors in every build.
+# wine (scripts/test-windows.sh), and last the downloads are gathered in dist/ (scripts/dist.sh).
+# Warnings are errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,6 @@ ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 
 # The Windows part: installs the cross toolchain, wine and NSIS on first use.
 env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS scripts/test-windows.sh
+
+# Every download, as tested above, into dist/ with its checksums.
+scripts/dist.sh

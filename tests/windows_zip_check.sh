@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The zip for Windows users holds, in a folder of its name, the two programs and their read-me
 # and nothing else (no USB library); the read-me has Windows line ends and tells, in English and
-# Danish, which driver to install and where SiUSBXp.dll goes.
+# Danish, which driver to install and where SiUSBXp.dll goes, and whether the build is signed by
+# its maker or only with a test certificate.
 #   windows_zip_check.sh ZIP
 set -euo pipefail
 zip="$1"
@@ -23,6 +24,16 @@ for phrase in "ENGLISH" "DANSK" "USB driver" "Zelmarks USB driver" \
         status=1
     fi
 done
+# A build signed with the throwaway certificate says so, in its name and its read-me.
+if [[ "$folder" == *-test-signed ]]; then
+    for phrase in "signed with a throwaway test certificate, not by Tarvik" \
+        "kun signeret med et testcertifikat"; do
+        if ! grep -q -- "$phrase" <<<"$readme"; then
+            echo "the test-signed read-me lacks \"$phrase\"" >&2
+            status=1
+        fi
+    done
+fi
 lines="$(wc -l <<<"$readme")"
 crlf_lines="$(grep -c $'\r$' <<<"$readme" || true)"
 if [ "$crlf_lines" -ne "$lines" ]; then
