@@ -7,6 +7,10 @@
 set -eu
 settings="$1"
 file="$2"
+case "$settings" in
+/*) ;;
+*) settings="./$settings" ;;
+esac
 pkcs12="" pkcs11_module="" pkcs11_key="" certificate="" password_file="" timestamp_url=""
 . "$settings"
 
