@@ -9,6 +9,8 @@
 # Without a certificate the build makes a throwaway self-signed one of its own, so that every build
 # signs and the tests check every signature; such downloads are named and described as
 # test-signed.
+# The signature's own time is the commit's (SOURCE_DATE_EPOCH), so that the same key signs the same
+# commit into the same bytes; a timestamp server adds the real time.
 # Sets ZELMARK_SIGN_COMMAND (append the file to sign in place), ZELMARK_SIGN_VERIFY_CA (what the
 # tests verify against; empty: the system's certificate authorities) and ZELMARK_TEST_SIGNED.
 set(ZELMARK_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the code-signing key and certificate")
@@ -65,11 +67,14 @@ else()
     set(key_lines "pkcs12='${test_dir}/test-certificate.p12'")
     set(ZELMARK_SIGN_PASSWORD_FILE "${test_dir}/test-password.txt")
 endif()
-file(WRITE "${settings}"
+string(CONCAT settings_text
      "# What packaging/windows/sign.sh signs with (written by cmake/Signing.cmake).\n"
      "osslsigncode='${ZELMARK_OSSLSIGNCODE}'\n"
      "${key_lines}\n"
      "password_file='${ZELMARK_SIGN_PASSWORD_FILE}'\n"
-     "timestamp_url='${ZELMARK_SIGN_TIMESTAMP_URL}'\n")
+     "timestamp_url='${ZELMARK_SIGN_TIMESTAMP_URL}'\n"
+     "signing_time='${ZELMARK_SOURCE_DATE_EPOCH}'\n")
+# Written only when it changes: the downloads are signed again when it does.
+file(CONFIGURE OUTPUT "${settings}" CONTENT "${settings_text}" @ONLY)
 set(ZELMARK_SIGN_SETTINGS "${settings}")
 set(ZELMARK_SIGN_COMMAND sh "${PROJECT_SOURCE_DIR}/packaging/windows/sign.sh" "${settings}")

@@ -4,13 +4,15 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ make pkg-config       # build
+    cmake ninja-build g++ make pkg-config git   # build (git: the commit time for the packages)
     qt6-base-dev qt6-serialport-dev libgl-dev   # Qt 6 Widgets and SerialPort
     libcli11-dev nlohmann-json3-dev             # zelmark-flash: arguments and JSON (headers only)
     libgtest-dev libgmock-dev                   # tests
     fonts-liberation2                           # the window's font where MS Sans Serif is missing
     clang-format                                # formatting
     dpkg-dev file                               # the .deb package
+    rpm rpmlint                                 # the .rpm package and its checks
+    appstream desktop-file-utils                # the software centres' metadata, checked
     lintian devscripts                          # the package's checks (devscripts: hardening-check)
 )
 

@@ -7,7 +7,7 @@ set -euo pipefail
 build_dir="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-(cd "$build_dir" && cpack -B "$out" >/dev/null)
+(cd "$build_dir" && cpack -G DEB -B "$out" >/dev/null)
 deb="$(ls "$out"/*.deb)"
 info="$(dpkg-deb -I "$deb")"
 files="$(dpkg-deb -c "$deb")"
@@ -17,7 +17,9 @@ expected=(./usr/share/applications/zelmark-updater.desktop
           ./usr/share/icons/hicolor/48x48/apps/zelmark-updater.png
           ./usr/lib/udev/rules.d/60-zelmark.rules
           ./usr/share/doc/zelmark-updater/copyright
-          ./usr/share/doc/zelmark-updater/changelog.gz)
+          ./usr/share/doc/zelmark-updater/changelog.gz
+          ./usr/share/doc/zelmark-updater/README
+          ./usr/share/metainfo/dk.tarvik.ZelmarkUpdater.metainfo.xml)
 for program in "${programs[@]}"; do
     expected+=("./usr/bin/$program" "./usr/share/man/man1/$program.1.gz")
 done

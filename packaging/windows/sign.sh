@@ -1,8 +1,8 @@
 #!/bin/sh
 # Signs a Windows program in place with an Authenticode signature (SHA-256), with what the
 # settings file names (cmake/Signing.cmake writes it): a PKCS#12 file, or a key on a PKCS#11 token
-# with its certificate; a password or PIN file; a timestamp server. Exits non-zero, and leaves the
-# file as it was, when signing fails: the build then fails too.
+# with its certificate; a password or PIN file; the signing time; a timestamp server. Exits
+# non-zero, and leaves the file as it was, when signing fails: the build then fails too.
 #   sign.sh SETTINGS FILE
 set -eu
 settings="$1"
@@ -12,6 +12,7 @@ case "$settings" in
 *) settings="./$settings" ;;
 esac
 pkcs12="" pkcs11_module="" pkcs11_key="" certificate="" password_file="" timestamp_url=""
+signing_time=""
 . "$settings"
 
 set -- sign -h sha256 -n "Zelmark Updater" -i "https://www.tarvik.dk"
@@ -22,6 +23,9 @@ else
 fi
 if [ -n "$password_file" ]; then
     set -- "$@" -readpass "$password_file"
+fi
+if [ -n "$signing_time" ]; then
+    set -- "$@" -time "$signing_time"
 fi
 if [ -n "$timestamp_url" ]; then
     set -- "$@" -ts "$timestamp_url"
