@@ -43,6 +43,7 @@ for file in "$work"/first/dist/*; do
         status=1
     fi
 done
+echo "check-reproducible: two builds and the comparison took $((SECONDS / 60)) min $((SECONDS % 60)) s"
 if [ $status -eq 0 ]; then
     rm -rf "$work"
 fi
