@@ -18,6 +18,7 @@ packages=(
     libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 libxxf86vm1
     nsis unzip                                             # the installer; the zip's test
     openssl                                                # the test builds' throwaway certificate
+    softhsm2 libengine-pkcs11-openssl                      # signing from a (software) token, tested
     locales                                                # Windows in Danish under wine
 )
 
