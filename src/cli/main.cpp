@@ -8,6 +8,7 @@
 
 #include "devicechoice.h"
 #include "flashtool.h"
+#include "interruptibleinput.h"
 #include "portcheck.h"
 #include "serialports.h"
 #include "simulateddevice.h"
@@ -18,11 +19,11 @@ std::atomic<bool> interruptRequested{false};
 
 void onInterrupt(int) {
     interruptRequested = true;
+    zelmark::wakeInterruptibleInput();
 }
 
-// Ctrl-C asks the tool to stop at the next safe point. Without SA_RESTART a read of standard
-// input (the confirmation) returns at once instead of waiting for Enter; SA_RESETHAND lets a
-// second Ctrl-C end the program at once.
+// Ctrl-C asks the tool to stop at the next safe point, and ends the wait for the confirmation
+// (InterruptibleInput); SA_RESETHAND lets a second Ctrl-C end the program at once.
 void catchInterrupt() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -82,11 +83,13 @@ std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& op
 }  // namespace
 
 int main(int argc, char** argv) {
+    zelmark::InterruptibleInput inputBuffer;
+    std::istream input(&inputBuffer);
     catchInterrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);
     zelmark::FlashEnvironment env{.out = std::cout,
                                   .err = std::cerr,
-                                  .in = std::cin,
+                                  .in = input,
                                   .inIsTerminal = ::isatty(STDIN_FILENO) == 1,
                                   .outIsTerminal = ::isatty(STDOUT_FILENO) == 1,
                                   .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
