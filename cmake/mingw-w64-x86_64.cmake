@@ -17,6 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Debian's header-only libraries for the command-line tool: their CMake packages lie outside the
+# cross compiler's root, where find_package would not look (see cmake/HostHeaders.cmake for their
+# headers).
+set(CLI11_DIR /usr/share/cmake/CLI11)
+set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json)
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)

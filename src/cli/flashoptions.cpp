@@ -72,7 +72,7 @@ std::optional<std::string> parseFlashOptions(const std::vector<std::string>& arg
     if (*languageOption && (language == "da" || language == "en")) {
         options.language = language == "da" ? LangDanish : LangEnglish;
     }
-    auto text = [&](const Sentence& sentence) { return say(sentence, options.language); };
+    auto text = [&](const Texts& sentence) { return say(sentence, options.language); };
 
     const bool portGiven = portOption->count() > 0;
     const bool simulateGiven = simulateOption->count() > 0;
