@@ -1,7 +1,5 @@
 #include "flashcommands.h"
 
-#include <cstdio>
-
 #include "boxtexts.h"
 #include "flashtexts.h"
 #include "imageheader.h"
@@ -18,12 +16,6 @@ namespace {
 std::string modelText(const std::string& shown, std::uint16_t model) {
     const std::string code = std::to_string(model);
     return shown == code ? code : shown + " (" + code + ")";
-}
-
-std::string hex2(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%02X", value);
-    return buffer;
 }
 
 const char* verdictName(Verdict verdict) {
@@ -54,7 +46,7 @@ int imageCommand(FlashReport& report) {
     report.set("submodel", Submodel(image));
     report.set("minUpdaterVersion", VersionText(MinUpdaterVersion(image)));
 
-    const std::string target = hex2(TargetCode(image));
+    const std::string target = hexNumber(TargetCode(image), 2);
     report.row(LabelModel, modelText(box.model, ModelCode(image)));
     report.row(LabelMainVersion, box.mainVersion);
     report.row(LabelMainFirmware, box.mainFirmware);

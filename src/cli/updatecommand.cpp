@@ -2,7 +2,6 @@
 // with its progress on the terminal.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <istream>
 
 #include "flashcommands.h"
@@ -16,9 +15,7 @@ using namespace flashtext;
 namespace {
 
 std::string hex4(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%04X", value);
-    return buffer;
+    return hexNumber(value, 4);
 }
 
 // On a terminal one line redrawn in place, never wider than the terminal; elsewhere a line every
