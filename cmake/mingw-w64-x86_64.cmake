@@ -27,13 +27,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
-# Test programs are run under 64-bit wine (ctest, and gtest_discover_tests at build time).
+# Test programs are run under 64-bit wine (ctest, and the listing of their tests), through the
+# script that says so when wine did not start one.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-    find_program(ZELMARK_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-    if(NOT ZELMARK_WINE64)
-        find_program(ZELMARK_WINE64 NAMES wine64)
-    endif()
-    if(ZELMARK_WINE64)
-        set(CMAKE_CROSSCOMPILING_EMULATOR "${ZELMARK_WINE64}")
-    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
 endif()
