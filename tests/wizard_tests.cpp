@@ -302,8 +302,8 @@ TEST_F(Wizard, CloseDuringTheTransferWaitsForItsEnd) {
     std::string commentAfterClose;
     device.onBlockFrame = [&](unsigned frame) {
         if (frame == 20) {
-            core->requestClose();
-            EXPECT_FALSE(core->mayClose());
+            EXPECT_FALSE(core->requestClose());
+            EXPECT_FALSE(core->closeDue());
             commentAfterClose = state(Control::Comment).caption;
         }
         EXPECT_FALSE(closed()) << frame;
@@ -314,7 +314,9 @@ TEST_F(Wizard, CloseDuringTheTransferWaitsForItsEnd) {
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
     EXPECT_FALSE(device.isOpen());
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(core->mayClose());
+    // The window is told once to close now.
+    EXPECT_TRUE(core->closeDue());
+    EXPECT_FALSE(core->closeDue());
 }
 
 TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
@@ -323,10 +325,7 @@ TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
     open();
     tick();
     press();
-    atNextPump.push_back([&] {
-        core->requestClose();
-        EXPECT_FALSE(core->mayClose());
-    });
+    atNextPump.push_back([&] { EXPECT_FALSE(core->requestClose()); });
     press();
     EXPECT_LT(clock.nowMs(), 1000u);  // the query returned at once
     EXPECT_FALSE(device.isOpen());
@@ -343,8 +342,8 @@ TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
 TEST_F(Wizard, CloseWithNoExchangeRunningIsAllowedAtOnce) {
     open();
     EXPECT_FALSE(core->mayClose());  // nobody asked
-    core->requestClose();
-    EXPECT_TRUE(core->mayClose());
+    EXPECT_FALSE(core->closeDue());
+    EXPECT_TRUE(core->requestClose());
     EXPECT_FALSE(core->model().timerRunning);
 }
 
@@ -431,8 +430,7 @@ TEST_F(Wizard, CloseDuringTheQueryBeforeAnUpdateStartsNoTransfer) {
     // The close comes once the whole record is in, while the capture waits for the quiet gap.
     std::function<void()> closeOnceTheRecordIsIn = [&] {
         if (clock.nowMs() >= 260) {
-            core->requestClose();
-            EXPECT_FALSE(core->mayClose());
+            EXPECT_FALSE(core->requestClose());
         } else {
             atNextPump.push_back(closeOnceTheRecordIsIn);
         }
