@@ -17,17 +17,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Debian's header-only libraries for the command-line tool: their CMake packages lie outside the
+# cross compiler's root, where find_package would not look (see cmake/HostHeaders.cmake for their
+# headers).
+set(CLI11_DIR /usr/share/cmake/CLI11)
+set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json)
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
-# Test programs are run under 64-bit wine (ctest, and gtest_discover_tests at build time).
+# Test programs are run under 64-bit wine (ctest, and the listing of their tests), through the
+# script that says so when wine did not start one.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-    find_program(ZELMARK_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-    if(NOT ZELMARK_WINE64)
-        find_program(ZELMARK_WINE64 NAMES wine64)
-    endif()
-    if(ZELMARK_WINE64)
-        set(CMAKE_CROSSCOMPILING_EMULATOR "${ZELMARK_WINE64}")
-    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh")
 endif()

@@ -15,5 +15,5 @@ for argument in "$@"; do
 done
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMARK_WERROR=ON \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 "${options[@]}" >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh" "${options[@]}" >/dev/null
 cmake --build build-win -j "$(nproc)" "${targets[@]}"

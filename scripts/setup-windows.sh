@@ -47,6 +47,11 @@ fi
 
 # Wine runs Windows in the language of the locale it is started in; the installer's test runs it
 # in Danish once, which needs that locale.
+# It is written into the system's locale archive: with sudo when not root, as apt is run.
 if ! locale -a 2>/dev/null | grep -qi '^da_DK\.utf-\?8$'; then
-    localedef -i da_DK -f UTF-8 da_DK.UTF-8
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo localedef -i da_DK -f UTF-8 da_DK.UTF-8
 fi

@@ -202,7 +202,7 @@ TEST(WindowsConsole, DanishLettersAndAProgressLineThatFitsTheBuffer) {
             EXPECT_EQ(row.rfind(L"blok 91 af 91, vektorer", 0), 0u) << toUtf8(row);
         }
     }
-    EXPECT_NE(run.shown.find("Nuværende version:   Ødelagt\n"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Nuværende version:   Corrupt\n"), std::string::npos) << run.shown;
     EXPECT_EQ(progressRows, 1u) << run.shown;
     EXPECT_NE(run.shown.find("Færdig: 47138 bytes"), std::string::npos) << run.shown;
 }

@@ -56,21 +56,23 @@ struct InProcess {
         CtrlCAtRead ctrlC(&ctrlCPressed);
         std::istream ctrlCInput(&ctrlC);
         std::istream& in = ctrlCAtPrompt ? ctrlCInput : answer;
+        // The device found, or the one --simulate makes: a virtual Zelmark on the virtual clock.
+        auto openDevice = [this](const FlashOptions& options) {
+            device = std::make_shared<VirtualZelmark>(clock);
+            if (options.source == FlashOptions::Source::Simulate) {
+                device->device().identity = *presetIdentity(options.preset);
+            }
+            setup(*device);
+            const bool port = options.source == FlashOptions::Source::Port;
+            return FlashDevice{device, &clock, port ? options.port : "virtual", {}};
+        };
         FlashEnvironment env{
             .out = out,
             .err = err,
             .in = in,
             .inIsTerminal = inIsTerminal,
-            .openDevice =
-                [this](const FlashOptions& options) {
-                    device = std::make_shared<VirtualZelmark>(clock);
-                    if (options.source == FlashOptions::Source::Simulate) {
-                        device->device().identity = *presetIdentity(options.preset);
-                    }
-                    setup(*device);
-                    const bool port = options.source == FlashOptions::Source::Port;
-                    return FlashDevice{device, &clock, port ? options.port : "virtual", {}};
-                },
+            .openDevice = openDevice,
+            .simulateDevice = openDevice,
             .listDevices =
                 [](const FlashOptions&) {
                     return std::vector<AttachedDevice>{{0, "virtual", "0001"}, {1, "virtual", ""}};
@@ -173,6 +175,25 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          ExitSuccess,
          {"\"refusal\":\"updater 0.99, the image needs 1.00 or newer\"",
           "\"verdict\":\"wrong-updater\""},
+         {}},
+        // The device's values as the window's device box shows them.
+        {"info, corrupt program, Danish",
+         {"--lang", "da", "--simulate=corrupt", "info"},
+         nothing,
+         ExitSuccess,
+         {"Nuværende version:   Corrupt\n"},
+         {}},
+        {"info, an updater version the window does not show",
+         {"--simulate=old-updater", "info"},
+         nothing,
+         ExitSuccess,
+         {"Current version:   1.04\nCurrent updater:\nSubmodel:"},
+         {}},
+        {"info as JSON, an updater version the window does not show",
+         {"--simulate=old-updater", "info", "--json"},
+         nothing,
+         ExitSuccess,
+         {"\"updaterVersion\":null"},
          {}},
         {"update, fitting device",
          {"--simulate", "update", "--yes"},

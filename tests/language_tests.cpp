@@ -71,7 +71,7 @@ TEST_F(CoreFixture, StartsInEnglishWithTheIntro) {
 
 TEST_F(CoreFixture, DanishFlagWithAndWithoutADevice) {
     open();
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     EXPECT_EQ(core->model().caption, "TARVIK ZELMARK OPDATER");
     EXPECT_EQ(state(Control::Lap1).caption, "leder...");
     EXPECT_EQ(state(Control::Lap12).caption, "Serienummer:");
@@ -79,7 +79,7 @@ TEST_F(CoreFixture, DanishFlagWithAndWithoutADevice) {
 
     device.plug();
     tick();
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     EXPECT_EQ(core->model().caption, "TARVIK ZELMARK OPDATER (fundet)");
     EXPECT_EQ(state(Control::Lap1).caption, "fundet");
     // Fixed captions read the same in both languages.
@@ -93,47 +93,47 @@ TEST_F(CoreFixture, DanishFlagWithAndWithoutADevice) {
 TEST_F(CoreFixture, LanguageSwitchKeepsTheStepsExplanationAndButton) {
     open();
     EXPECT_EQ(state(Control::GoBtn).caption, "Start");
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     EXPECT_EQ(state(Control::GoBtn).caption, "Start");  // the design's caption in every language
-    core->UKBtnClick();
-    core->GoBtnClick();  // step 1: "Next step"
+    core->click(Control::UKBtn);
+    core->click(Control::GoBtn);  // step 1: "Next step"
     ASSERT_EQ(state(Control::Comment).caption, text(TxtTurnOn, LangEnglish));
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     EXPECT_EQ(state(Control::GoBtn).caption, text(TxtNextStep, LangDanish));
     EXPECT_EQ(state(Control::Comment).caption, text(TxtTurnOn, LangDanish));
     EXPECT_EQ(state(Control::Step1).caption, text(TxtStep1, LangDanish));
     EXPECT_EQ(state(Control::OrderBox).caption, text(TxtSequence, LangDanish));
     EXPECT_TRUE(state(Control::Step1).enabled);
-    core->GoBtnClick();  // texts set from now on are Danish
+    core->click(Control::GoBtn);  // texts set from now on are Danish
     EXPECT_EQ(state(Control::Comment).caption, text(TxtConnect, LangDanish));
 }
 
 TEST_F(CoreFixture, SameFlagTwiceIsLikeOnce) {
     open();
-    core->GoBtnClick();
-    core->DKBtnClick();
+    core->click(Control::GoBtn);
+    core->click(Control::DKBtn);
     const Standing once = Standing::of(*core);
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     EXPECT_EQ(Standing::of(*core), once);
-    core->UKBtnClick();
-    core->UKBtnClick();
+    core->click(Control::UKBtn);
+    core->click(Control::UKBtn);
     EXPECT_EQ(state(Control::Comment).caption, text(TxtTurnOn, LangEnglish));
     EXPECT_EQ(core->language(), LangEnglish);
 }
 
 TEST_F(CoreFixture, GermanChangesNoTextButTheWizardGoesOn) {
     open();
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     const Standing danish = Standing::of(*core);
-    core->GBtnClick();
+    core->GBtnClick();  // GBtn is never enabled: its handler, as if it were
     EXPECT_EQ(core->language(), LangGerman);
     EXPECT_EQ(Standing::of(*core), danish);
-    core->GoBtnClick();
+    core->click(Control::GoBtn);
     EXPECT_EQ(core->step(), StepPowerOn);
     EXPECT_TRUE(state(Control::Step1).enabled);
     EXPECT_EQ(state(Control::GoBtn).caption, "Start");
     EXPECT_EQ(state(Control::Comment).caption, text(TxtIntro, LangDanish));
-    core->DKBtnClick();  // back to Danish: the step's own texts
+    core->click(Control::DKBtn);  // back to Danish: the step's own texts
     EXPECT_EQ(state(Control::Comment).caption, text(TxtTurnOn, LangDanish));
     EXPECT_EQ(state(Control::GoBtn).caption, text(TxtNextStep, LangDanish));
 }
@@ -143,12 +143,12 @@ TEST_F(CoreFixture, GermanChangesNoTextButTheWizardGoesOn) {
 // is said, not drawn: the flag buttons' captions stay empty.
 TEST_F(CoreFixture, ScreenReaderNamesFollowTheWindowsLanguage) {
     open();
-    core->GoBtnClick();  // "Next step"
+    core->click(Control::GoBtn);  // "Next step"
     for (const std::uint8_t language : {LangDanish, LangEnglish}) {
         if (language == LangDanish) {
-            core->DKBtnClick();
+            core->click(Control::DKBtn);
         } else {
-            core->UKBtnClick();
+            core->click(Control::UKBtn);
         }
         EXPECT_EQ(state(Control::GoBtn).spokenName(), text(TxtNextStep, language));
         EXPECT_EQ(state(Control::OrderBox).spokenName(), text(TxtSequence, language));

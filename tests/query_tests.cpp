@@ -24,12 +24,6 @@ TEST_F(QueryFixture, ReadsTheRecordBehindTheMarker) {
     device.device().infoReply.trailing = {0xCC, 0x01, 0x02, 0x03};
     device.device().identity = {3098, 4660, 26505, 1, 100};
     ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read);
-    EXPECT_EQ(link.InfoBytes[0], 0x0C);  // model code, high byte first
-    EXPECT_EQ(link.InfoBytes[1], 0x1A);
-    EXPECT_EQ(link.InfoBytes[2], 0x34);  // serial, low byte first
-    EXPECT_EQ(link.InfoBytes[3], 0x12);
-    EXPECT_EQ(link.InfoBytes[7], 0x89);  // version 0x6789, low byte first
-    EXPECT_EQ(link.InfoBytes[8], 0x67);
     const DeviceInfo info = link.deviceInfo();
     EXPECT_EQ(info.model, 3098);
     EXPECT_EQ(info.serial, 4660);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "controlids.h"
 #include "controls.h"
 #include "firmwareimage.h"
 #include "imageheader.h"
@@ -393,6 +394,28 @@ TEST_F(StandInWindow, ControlsStandWhereTheDesignPutsThem) {
             EXPECT_EQ(rect.bottom - rect.top, d.height) << d.name;
         }
     }
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+}
+
+// Tab goes round the buttons in their z-order: the core's tab order, the group boxes left out.
+TEST_F(StandInWindow, TabOrderIsTheCoresWithoutGroupBoxes) {
+    auto updater = start("preset=fit", false);
+    HWND window = updater->window();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> order;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) {
+            order.emplace_back(
+                design(static_cast<Control>(GetDlgCtrlID(child) - win32::FirstControlId)).name);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const Control id : tabOrder()) {
+        expected.emplace_back(design(id).name);
+    }
+    EXPECT_EQ(expected, (std::vector<std::string>{"GoBtn", "UKBtn", "DKBtn", "GBtn"}));
+    EXPECT_EQ(order, expected);
     updater->close();
     EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
 }

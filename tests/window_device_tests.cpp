@@ -86,7 +86,7 @@ TEST_F(DeviceWindow, ScratchFileIsLeftInPlace) {
 
 TEST_F(DeviceWindow, UnreadableReplyReachesTheUserAndLeavesTheStep) {
     device.device().infoReply.omitMarker = true;
-    core->GoBtnClick();  // step 1 -> 2
+    core->click(Control::GoBtn);  // step 1 -> 2
     // The press in step 2 runs the query; its error leaves the handler for the message box.
     core->click(Control::GoBtn);
     ASSERT_EQ(errors, std::vector<std::string>{"Read beyond end of file"});
@@ -129,19 +129,19 @@ TEST_F(DeviceWindow, OpenFailuresAreExplainedWithTheirFix) {
                                                  {SiSeveralDevices, TxtSeveralDevices}};
     for (const auto& [status, explanation] : cases) {
         device.openStatus = status;
-        core->DKBtnClick();
+        core->click(Control::DKBtn);
         core->ReadDeviceInfo();
         EXPECT_EQ(state(Control::Comment).caption, text(explanation, LangDanish))
             << statusName(status);
         EXPECT_EQ(state(Control::GoBtn).caption, text(TxtUpdate, LangDanish)) << statusName(status);
-        core->UKBtnClick();
+        core->click(Control::UKBtn);
         core->SendFirmware();
         EXPECT_EQ(state(Control::Comment).caption, text(explanation)) << statusName(status);
     }
 }
 
 TEST_F(DeviceWindow, GermanQuerySetsNoClosingTexts) {
-    core->GBtnClick();
+    core->GBtnClick();  // GBtn is never enabled: its handler, as if it were
     core->ReadDeviceInfo();
     EXPECT_EQ(core->step(), StepReady);
     EXPECT_EQ(state(Control::Comment).caption, text(TxtIntro));
@@ -169,11 +169,11 @@ TEST_F(DeviceWindow, GivenUpTransferArmsUpdateAgain) {
         device.plug();
         open();
         tick();
-        core->GoBtnClick();
-        core->GoBtnClick();  // query: step 6
+        core->click(Control::GoBtn);
+        core->click(Control::GoBtn);  // query: step 6
         ASSERT_EQ(core->step(), StepUpdate);
         device.device().faults.silentFromFrame = frame;
-        core->GoBtnClick();  // UPDATE
+        core->click(Control::GoBtn);  // UPDATE
         EXPECT_EQ(core->step(), StepUpdate) << frame;
         EXPECT_EQ(state(Control::Comment).caption, text(TxtTransferFailed)) << frame;
         EXPECT_EQ(state(Control::GoBtn).caption, "UPDATE") << frame;
@@ -187,20 +187,20 @@ TEST_F(DeviceWindow, GivenUpTransferArmsUpdateAgain) {
         EXPECT_FALSE(device.flashEquals(embeddedImage())) << frame;
         device.device().faults.silentFromFrame = 0;
         // The next press starts again from the update command and block 1.
-        core->GoBtnClick();
+        core->click(Control::GoBtn);
         EXPECT_EQ(core->step(), StepUnplug) << frame;
         EXPECT_TRUE(device.flashEquals(embeddedImage())) << frame;
     }
 }
 
 TEST_F(DeviceWindow, TransferThatCannotOpenChangesNothingButTheTimer) {
-    core->GoBtnClick();
-    core->GoBtnClick();  // the query: UPDATE armed
+    core->click(Control::GoBtn);
+    core->click(Control::GoBtn);  // the query: UPDATE armed
     ASSERT_EQ(core->step(), StepUpdate);
     device.openStatus = SiIoFailed;
     const std::string comment = state(Control::Comment).caption;
     const std::string sw4 = state(Control::SW4).caption;
-    core->GoBtnClick();  // UPDATE
+    core->click(Control::GoBtn);  // UPDATE
     EXPECT_EQ(core->step(), StepUpdate);
     EXPECT_FALSE(core->model().timerRunning);
     EXPECT_EQ(state(Control::Comment).caption, comment);
@@ -211,17 +211,17 @@ TEST_F(DeviceWindow, TransferThatCannotOpenChangesNothingButTheTimer) {
     EXPECT_EQ(state(Control::SW4).caption, sw4);
     EXPECT_EQ(device.wireStats().bytesToDevice, 8u);  // only the query's command went out
     device.openStatus = SiSuccess;
-    core->GoBtnClick();  // the next press runs the transfer from its start
+    core->click(Control::GoBtn);  // the next press runs the transfer from its start
     EXPECT_EQ(core->step(), StepUnplug);
 }
 
 TEST_F(DeviceWindow, LanguageSwitchDuringTheTransfer) {
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     core->ReadDeviceInfo();
     device.onBlockFrame = [&](unsigned frame) {
         if (frame == 10) {
             EXPECT_EQ(state(Control::Comment).caption, text(TxtTransmitting, LangDanish));
-            core->UKBtnClick();
+            core->click(Control::UKBtn);
         }
         if (frame == 11) {
             EXPECT_EQ(state(Control::Comment).caption, text(TxtTransmitting, LangEnglish));

@@ -105,18 +105,23 @@ TEST_F(WindowFixture, ControlsStandWhereTheDesignPutsThem) {
     EXPECT_EQ(form->Timer1->interval(), 1000);
 }
 
-TEST_F(WindowFixture, TabOrderFollowsTheDesign) {
+// Tab goes round the buttons in the core's tab order, the group boxes left out.
+TEST_F(WindowFixture, TabOrderIsTheCoresWithoutGroupBoxes) {
     open();
     QStringList order;
-    QWidget* w = form->GoBtn;
-    for (int i = 0; i < 3; ++i) {
-        w = w->nextInFocusChain();
-        while (!(w->focusPolicy() & Qt::TabFocus)) {
-            w = w->nextInFocusChain();
+    QWidget* w = form->control(tabOrder().front());
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            order << w->objectName();
         }
-        order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != form->control(tabOrder().front()));
+    QStringList expected;
+    for (const Control id : tabOrder()) {
+        expected << design(id).name;
     }
-    EXPECT_EQ(order, QStringList({"UKBtn", "DKBtn", "GBtn"}));
+    EXPECT_EQ(expected, QStringList({"GoBtn", "UKBtn", "DKBtn", "GBtn"}));
+    EXPECT_EQ(order, expected);
 }
 
 // The model reaches the widgets: captions, states, the title and the timer.

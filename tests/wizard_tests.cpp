@@ -29,7 +29,8 @@ protected:
         EXPECT_EQ(state(Control::GoBtn).enabled, enabled) << where;
     }
     unsigned framesSent() const { return device.device().stats().framesReceived; }
-    void press() { core->GoBtnClick(); }
+    // A press of the big button as the user gives it: a disabled button takes none.
+    void press() { core->click(Control::GoBtn); }
     // A device attached from the start; Start, Next step: the device is read and UPDATE armed.
     void walkToUpdate() {
         device.plug();
@@ -89,8 +90,9 @@ TEST_F(Wizard, RemovalAfterTheTransferEnablesTheButton) {
     expectState(StepUpdate, "001000", TxtReadyWarning, "UPDATE", true, "queried at the press");
     press();
     expectState(StepUnplug, "000010", TxtRemoveCable, "Next step", false, "transfer done");
-    tick();  // still attached
-    EXPECT_FALSE(state(Control::GoBtn).enabled);
+    tick();   // still attached
+    press();  // on the disabled button: nothing happens
+    expectState(StepUnplug, "000010", TxtRemoveCable, "Next step", false, "disabled press");
     device.unplug();
     tick();
     expectState(StepUnplug, "000010", TxtRemoveCable, "Next step", true, "cable out");
@@ -244,7 +246,7 @@ TEST_F(Wizard, LanguageSwitchDuringTheQuery) {
     std::string commentAfterSwitch;
     // Runs at the first message pump inside the query's capture.
     atNextPump.push_back([&] {
-        core->DKBtnClick();
+        core->click(Control::DKBtn);
         atNextPump.push_back([&] { commentAfterSwitch = state(Control::Comment).caption; });
     });
     press();
@@ -256,11 +258,11 @@ TEST_F(Wizard, LanguageSwitchDuringTheQuery) {
 
 TEST_F(Wizard, LanguageSwitchDuringTheTransfer) {
     walkToUpdate();
-    core->DKBtnClick();
+    core->click(Control::DKBtn);
     std::string commentAfterSwitch;
     device.onBlockFrame = [&](unsigned frame) {
         if (frame == 5)
-            core->UKBtnClick();
+            core->click(Control::UKBtn);
         if (frame == 50)
             commentAfterSwitch = state(Control::Comment).caption;
     };
@@ -272,7 +274,7 @@ TEST_F(Wizard, LanguageSwitchDuringTheTransfer) {
 TEST_F(Wizard, GermanThroughTheWholeRoad) {
     device.plug();
     open();
-    core->GBtnClick();
+    core->GBtnClick();  // GBtn is never enabled: its handler, as if it were
     tick();
     const std::string title = core->model().caption;
     press();
@@ -300,8 +302,8 @@ TEST_F(Wizard, CloseDuringTheTransferWaitsForItsEnd) {
     std::string commentAfterClose;
     device.onBlockFrame = [&](unsigned frame) {
         if (frame == 20) {
-            core->requestClose();
-            EXPECT_FALSE(core->mayClose());
+            EXPECT_FALSE(core->requestClose());
+            EXPECT_FALSE(core->closeDue());
             commentAfterClose = state(Control::Comment).caption;
         }
         EXPECT_FALSE(closed()) << frame;
@@ -312,7 +314,9 @@ TEST_F(Wizard, CloseDuringTheTransferWaitsForItsEnd) {
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
     EXPECT_FALSE(device.isOpen());
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(core->mayClose());
+    // The window is told once to close now.
+    EXPECT_TRUE(core->closeDue());
+    EXPECT_FALSE(core->closeDue());
 }
 
 TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
@@ -321,10 +325,7 @@ TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
     open();
     tick();
     press();
-    atNextPump.push_back([&] {
-        core->requestClose();
-        EXPECT_FALSE(core->mayClose());
-    });
+    atNextPump.push_back([&] { EXPECT_FALSE(core->requestClose()); });
     press();
     EXPECT_LT(clock.nowMs(), 1000u);  // the query returned at once
     EXPECT_FALSE(device.isOpen());
@@ -341,8 +342,8 @@ TEST_F(Wizard, CloseDuringTheQueryEndsItQuietly) {
 TEST_F(Wizard, CloseWithNoExchangeRunningIsAllowedAtOnce) {
     open();
     EXPECT_FALSE(core->mayClose());  // nobody asked
-    core->requestClose();
-    EXPECT_TRUE(core->mayClose());
+    EXPECT_FALSE(core->closeDue());
+    EXPECT_TRUE(core->requestClose());
     EXPECT_FALSE(core->model().timerRunning);
 }
 
@@ -374,7 +375,7 @@ TEST_F(Wizard, NoExchangeStartsInsideAnother) {
     atNextPump.push_back([&] {
         enabledDuringQuery = state(Control::GoBtn).enabled;
         core->click(Control::GoBtn);
-        core->GoBtnClick();
+        core->GoBtnClick();  // the handler itself starts none either
     });
     tick();  // the device arrives: queried again
     EXPECT_FALSE(enabledDuringQuery);
@@ -429,8 +430,7 @@ TEST_F(Wizard, CloseDuringTheQueryBeforeAnUpdateStartsNoTransfer) {
     // The close comes once the whole record is in, while the capture waits for the quiet gap.
     std::function<void()> closeOnceTheRecordIsIn = [&] {
         if (clock.nowMs() >= 260) {
-            core->requestClose();
-            EXPECT_FALSE(core->mayClose());
+            EXPECT_FALSE(core->requestClose());
         } else {
             atNextPump.push_back(closeOnceTheRecordIsIn);
         }

@@ -67,8 +67,8 @@ QString TForm1::fontFamily() {
     return family;
 }
 
-// Every control from the design's table; creation order is the table's, and the tab order of
-// the window's direct children follows their tab order there.
+// Every control from the design's table; creation order is the table's, and Tab moves between
+// the controls in the core's tab order.
 void TForm1::createControls() {
     for (const ControlDesign& d : controlTable()) {
         QWidget* parent = d.parent ? control(*d.parent) : this;
@@ -81,6 +81,7 @@ void TForm1::createControls() {
             case ControlKind::FlagButton: {
                 auto* button = new QPushButton(QString::fromUtf8(d.caption), parent);
                 button->setAutoDefault(true);
+                button->setDefault(d.isDefault);
                 if (d.flag != Flag::None) {
                     button->setIcon(qtartwork::toQIcon(artwork::flagPicture(d.flag)));
                     button->setIconSize(QSize(26, 14));
@@ -111,7 +112,6 @@ void TForm1::createControls() {
         }
         widgets_[static_cast<std::size_t>(d.id)] = widget;
     }
-    as<QPushButton>(control(Control::GoBtn))->setDefault(true);
 
     const std::vector<Control> tabbed = tabOrder();
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
@@ -224,8 +224,7 @@ void TForm1::render() {
             control(*model.focus)->setFocus();
         }
     }
-    if (core_.mayClose() && !closing_ && isVisible()) {
-        closing_ = true;
+    if (isVisible() && core_.closeDue()) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
 }
@@ -260,10 +259,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    core_.requestClose();
-    if (!core_.mayClose()) {
+    if (!core_.requestClose()) {
         // An exchange is running: the window closes once it has returned.
-        closing_ = false;
         event->ignore();
         render();
         return;
@@ -273,10 +270,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    // GoBtn is the window's default button: Enter presses it unless another button has the focus
-    // (a focused button takes Enter itself).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && GoBtn->isEnabled()) {
-        GoBtn->click();
+    // Enter presses the window's default button unless another button has the focus (a focused
+    // button takes Enter itself).
+    auto* defaultButton = as<QPushButton>(control(zelmark::defaultButton()));
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        defaultButton->isEnabled()) {
+        defaultButton->click();
         return;
     }
     QWidget::keyPressEvent(event);

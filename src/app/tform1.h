@@ -100,6 +100,5 @@ private:
     QColor windowText_;
     QString captionSuffix_;
     unsigned focusRequestsShown_ = 0;
-    bool closing_ = false;
     bool centred_ = false;
 };

@@ -4,11 +4,14 @@
 #include <QStyleFactory>
 #include <exception>
 
+#include "textcatalogue.h"
+
 namespace {
 
 std::function<void(const QString&)>& errorReporter() {
     static std::function<void(const QString&)> reporter = [](const QString& message) {
-        QMessageBox::critical(QApplication::activeWindow(), UpdaterApplication::Title, message);
+        QMessageBox::critical(QApplication::activeWindow(),
+                              QString::fromUtf8(zelmark::ApplicationTitle), message);
     };
     return reporter;
 }
@@ -16,7 +19,7 @@ std::function<void(const QString&)>& errorReporter() {
 }  // namespace
 
 UpdaterApplication::UpdaterApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(Title);
+    setApplicationName(QString::fromUtf8(zelmark::ApplicationTitle));
     setOrganizationName("Tarvik");
     // The window was designed for the classic look: captions set into the group boxes' frames,
     // greyed step labels drawn embossed.

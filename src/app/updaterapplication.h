@@ -10,8 +10,6 @@
 // event loop.
 class UpdaterApplication : public QApplication {
 public:
-    static constexpr const char* Title = "TARVIK ZELMARK FLASH UPDATER";
-
     UpdaterApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -28,35 +28,33 @@ CLI::Option* valueOption(CLI::App& app, const std::string& name, std::string& va
 
 }  // namespace
 
-std::optional<std::string> parseFlashOptions(const std::vector<std::string>& args,
-                                             FlashOptions& options) {
-    // Taken before anything else, for an error that CLI11 itself finds.
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            options.json = true;
-        } else if (args[i] == "--lang" && i + 1 < args.size() && args[i + 1] == "da") {
-            options.language = LangDanish;
-        }
-    }
+namespace {
+
+// What the command line gave, before it is checked.
+struct Given {
+    std::string port, preset, trace, language, device;
+    std::vector<std::string> commands;
+    bool portGiven = false, simulateGiven = false, traceGiven = false, languageGiven = false,
+         deviceGiven = false;
+    std::vector<std::string> extras;
+};
+
+// The arguments through CLI11; an error that CLI11 itself finds comes back as the tool's message.
+std::optional<std::string> readArguments(const std::vector<std::string>& args,
+                                         FlashOptions& options, Given& given) {
     CLI::App app{"zelmark-flash"};
     app.set_help_flag();  // --help prints the tool's own text, in its language
     app.allow_extras();   // unknown options are told in the tool's words
-    std::string port;
-    std::string preset;
-    std::string trace;
-    std::string language;
-    std::string device;
-    std::vector<std::string> commands;
     app.add_flag("--help,-h", options.help);
     app.add_flag("--version", options.version);
     app.add_flag("--yes,-y", options.yes);
     app.add_flag("--json", options.json);
-    CLI::Option* portOption = valueOption(app, "--port", port);
-    CLI::Option* simulateOption = app.add_flag("--simulate{fit}", preset);
-    CLI::Option* traceOption = valueOption(app, "--trace", trace);
-    CLI::Option* languageOption = valueOption(app, "--lang", language);
-    CLI::Option* deviceOption = valueOption(app, "--device", device);
-    app.add_option("command", commands);
+    CLI::Option* port = valueOption(app, "--port", given.port);
+    CLI::Option* simulate = app.add_flag("--simulate{fit}", given.preset);
+    CLI::Option* trace = valueOption(app, "--trace", given.trace);
+    CLI::Option* language = valueOption(app, "--lang", given.language);
+    CLI::Option* device = valueOption(app, "--device", given.device);
+    app.add_option("command", given.commands);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
@@ -68,74 +66,110 @@ std::optional<std::string> parseFlashOptions(const std::vector<std::string>& arg
         });
         return say(UnknownOption, options.language).arg(bad != args.end() ? *bad : error.what());
     }
+    given.portGiven = port->count() > 0;
+    given.simulateGiven = simulate->count() > 0;
+    given.traceGiven = trace->count() > 0;
+    given.languageGiven = language->count() > 0;
+    given.deviceGiven = device->count() > 0;
+    given.extras = app.remaining();
+    return std::nullopt;
+}
 
-    if (*languageOption && (language == "da" || language == "en")) {
-        options.language = language == "da" ? LangDanish : LangEnglish;
-    }
-    auto text = [&](const Sentence& sentence) { return say(sentence, options.language); };
-
-    const bool portGiven = portOption->count() > 0;
-    const bool simulateGiven = simulateOption->count() > 0;
-    if (portGiven && simulateGiven) {
+// Where the device comes from: --port, --simulate or --device N, at most one of them.
+std::optional<Message> checkSource(const Given& given, FlashOptions& options) {
+    auto text = [&](const Texts& sentence) { return say(sentence, options.language); };
+    if (given.portGiven && given.simulateGiven) {
         return text(SourcesExclude);
     }
-    if (portGiven) {
+    if (given.portGiven) {
 #ifdef _WIN32
         return text(PortLinuxOnly);
 #else
-        if (port.empty()) {
+        if (given.port.empty()) {
             return text(PortNeedsPath);
         }
         options.source = FlashOptions::Source::Port;
-        options.port = port;
+        options.port = given.port;
 #endif
     }
-    if (simulateGiven) {
-        if (!presetIdentity(preset)) {
-            return text(UnknownPreset).arg(preset);
+    if (given.simulateGiven) {
+        if (!presetIdentity(given.preset)) {
+            return text(UnknownPreset).arg(given.preset);
         }
         options.source = FlashOptions::Source::Simulate;
-        options.preset = preset;
+        options.preset = given.preset;
     }
-    if (*deviceOption) {
+    if (given.deviceGiven) {
+        const std::string& device = given.device;
         std::uint32_t index = 0;
         const auto [end, error] =
             std::from_chars(device.data(), device.data() + device.size(), index);
         if (device.empty() || error != std::errc() || end != device.data() + device.size()) {
             return text(DeviceNeedsNumber);
         }
-        if (portGiven || simulateGiven) {
+        if (given.portGiven || given.simulateGiven) {
             return text(DeviceExcludesSource);
         }
         options.device = index;
     }
-    if (*traceOption) {
-        if (trace.empty()) {
+    return std::nullopt;
+}
+
+// The trace, the language, what is left over, and the one command.
+std::optional<Message> checkTheRest(const Given& given, FlashOptions& options) {
+    auto text = [&](const Texts& sentence) { return say(sentence, options.language); };
+    if (given.traceGiven) {
+        if (given.trace.empty()) {
             return text(TraceNeedsFile);
         }
-        options.traceFile = trace;
+        options.traceFile = given.trace;
     }
-    if (*languageOption && language != "da" && language != "en") {
+    if (given.languageGiven && given.language != "da" && given.language != "en") {
         return text(LangValues);
     }
-    for (const std::string& extra : app.remaining()) {
+    for (const std::string& extra : given.extras) {
         return text(UnknownOption).arg(extra);
     }
-    if (!commands.empty()) {
-        if (std::find(std::begin(Commands), std::end(Commands), commands.front()) ==
-            std::end(Commands)) {
-            return text(UnknownCommand).arg(commands.front());
+    if (!given.commands.empty()) {
+        const std::string& command = given.commands.front();
+        if (std::find(std::begin(Commands), std::end(Commands), command) == std::end(Commands)) {
+            return text(UnknownCommand).arg(command);
         }
-        if (commands.size() > 1) {
+        if (given.commands.size() > 1) {
             return text(OneCommand);
         }
-        options.command = commands.front();
+        options.command = command;
     }
-    if (options.help || options.version) {
-        return std::nullopt;
-    }
-    if (options.command.empty()) {
+    if (options.command.empty() && !options.help && !options.version) {
         return text(CommandNeeded);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> parseFlashOptions(const std::vector<std::string>& args,
+                                             FlashOptions& options) {
+    // Taken before anything else, for an error that CLI11 itself finds.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            options.json = true;
+        } else if (args[i] == "--lang" && i + 1 < args.size() && args[i + 1] == "da") {
+            options.language = LangDanish;
+        }
+    }
+    Given given;
+    if (auto error = readArguments(args, options, given)) {
+        return error;
+    }
+    if (given.languageGiven && (given.language == "da" || given.language == "en")) {
+        options.language = given.language == "da" ? LangDanish : LangEnglish;
+    }
+    if (auto error = checkSource(given, options)) {
+        return error->str();
+    }
+    if (auto error = checkTheRest(given, options)) {
+        return error->str();
     }
     return std::nullopt;
 }

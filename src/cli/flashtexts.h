@@ -5,172 +5,200 @@
 #include "message.h"
 #include "textcatalogue.h"
 
-// Every sentence zelmark-flash writes, in English and Danish (UTF-8). The window's catalogue
-// speaks of buttons and wizard steps; the tool speaks of commands, ports and exit codes, so it
-// keeps its own sentences; the few that both say come from the catalogue. %1, %2, ... are filled
-// in with Message::arg.
+// Every sentence zelmark-flash writes, in Danish and English (UTF-8), as the catalogue holds its
+// texts. The window's catalogue speaks of buttons and wizard steps; the tool speaks of commands,
+// ports and exit codes, so it keeps its own sentences; what both say comes from the catalogue.
+// %1, %2, ... are filled in with Message::arg.
 namespace zelmark::flashtext {
 
-struct Sentence {
-    const char* english;
-    const char* danish;
-};
-
-// The sentence in the tool's language (LangDanish or LangEnglish of the catalogue).
-Message say(const Sentence& sentence, std::uint8_t language);
+// The sentence in the tool's language, which is always one with texts (Danish or English).
+Message say(const Texts& sentence, std::uint8_t language);
+Message say(TextId catalogued, std::uint8_t language);
 
 // Labels of the image and info rows.
-inline constexpr Sentence LabelDevice{"Device:", "Enhed:"};
-inline constexpr Sentence LabelModel{"Model:", "Model:"};
-inline constexpr Sentence LabelSerial{"Serial number:", "Serienummer:"};
-inline constexpr Sentence LabelCurrentVersion{"Current version:", "Nuværende version:"};
-inline constexpr Sentence LabelCurrentUpdater{"Current updater:", "Nuværende opdaterer:"};
-inline constexpr Sentence LabelSubmodel{"Submodel:", "Undermodel:"};
-inline constexpr Sentence LabelVerdict{"Verdict:", "Vurdering:"};
-inline constexpr Sentence LabelMainVersion{"Main version:", "Hovedversion:"};
-inline constexpr Sentence LabelMainFirmware{"Main firmware:", "Hovedfirmware:"};
-inline constexpr Sentence LabelTarget{"Target:", "Mål:"};
-inline constexpr Sentence LabelMinimumUpdater{"Minimum updater:", "Mindste opdaterer:"};
-inline constexpr Sentence Corrupt{TextCorrupt, "Ødelagt"};
+inline constexpr Texts LabelDevice{.danish = "Enhed:", .english = "Device:"};
+inline constexpr Texts LabelModel{.danish = "Model:", .english = "Model:"};
+inline constexpr Texts LabelCurrentVersion{.danish = "Nuværende version:",
+                                           .english = "Current version:"};
+inline constexpr Texts LabelCurrentUpdater{.danish = "Nuværende opdaterer:",
+                                           .english = "Current updater:"};
+inline constexpr Texts LabelSubmodel{.danish = "Undermodel:", .english = "Submodel:"};
+inline constexpr Texts LabelVerdict{.danish = "Vurdering:", .english = "Verdict:"};
+inline constexpr Texts LabelMainVersion{.danish = "Hovedversion:", .english = "Main version:"};
+inline constexpr Texts LabelMainFirmware{.danish = "Hovedfirmware:", .english = "Main firmware:"};
+inline constexpr Texts LabelTarget{.danish = "Mål:", .english = "Target:"};
+inline constexpr Texts LabelMinimumUpdater{.danish = "Mindste opdaterer:",
+                                           .english = "Minimum updater:"};
 
 // The verdict, and a refusal with both values.
-inline constexpr Sentence Fits{"fits the image (version %1)",
-                               "passer til det nye program (version %1)"};
-inline constexpr Sentence RefusedValue{"refused: %1", "afvist: %1"};
-inline constexpr Sentence RefusedLine{"Refused: %1.", "Afvist: %1."};
-inline constexpr Sentence OtherModel{"model %1, the image is for model %2",
-                                     "model %1, det nye program er til model %2"};
-inline constexpr Sentence OtherSubmodel{"submodel %1, the image is for submodel %2",
-                                        "undermodel %1, det nye program er til undermodel %2"};
-inline constexpr Sentence OldUpdater{"updater %1, the image needs %2 or newer",
-                                     "opdaterer %1, det nye program kræver %2 eller nyere"};
+inline constexpr Texts Fits{.danish = "passer til det nye program (version %1)",
+                            .english = "fits the image (version %1)"};
+inline constexpr Texts RefusedValue{.danish = "afvist: %1", .english = "refused: %1"};
+inline constexpr Texts RefusedLine{.danish = "Afvist: %1.", .english = "Refused: %1."};
+inline constexpr Texts OtherModel{.danish = "model %1, det nye program er til model %2",
+                                  .english = "model %1, the image is for model %2"};
+inline constexpr Texts OtherSubmodel{
+    .danish = "undermodel %1, det nye program er til undermodel %2",
+    .english = "submodel %1, the image is for submodel %2"};
+inline constexpr Texts OldUpdater{.danish = "opdaterer %1, det nye program kræver %2 eller nyere",
+                                  .english = "updater %1, the image needs %2 or newer"};
 
 // Finding and opening the device.
-inline constexpr Sentence NoDevice{
-    "No Zelmark found. Connect it with its USB cable and turn it on.",
-    "Ingen Zelmark fundet. Tilslut den med USB kablet og tænd den."};
-inline constexpr Sentence CannotOpen{"The device could not be opened (%1): %2.",
-                                     "Enheden kunne ikke åbnes (%1): %2."};
-inline constexpr Sentence VirtualDevice{"virtual Zelmark (%1)", "virtuel Zelmark (%1)"};
-inline constexpr Sentence PortMissing{"%1 does not exist.", "%1 findes ikke."};
-inline constexpr Sentence NotSerialPort{"%1 is not a serial port.", "%1 er ikke en seriel port."};
-inline constexpr Sentence PortUnreachable{"%1 cannot be reached: %2.", "%1 kan ikke nås: %2."};
-inline constexpr Sentence PortFix{
-    "Give the Zelmark's serial port, usually /dev/ttyUSB0 (ls /dev/ttyUSB*), or leave out --port "
-    "and zelmark-flash finds it.",
-    "Angiv Zelmarks serielle port, normalt /dev/ttyUSB0 (ls /dev/ttyUSB*), eller udelad --port, "
-    "så finder zelmark-flash den selv."};
+inline constexpr Texts NoDevice{
+    .danish = "Ingen Zelmark fundet. Tilslut den med USB kablet og tænd den.",
+    .english = "No Zelmark found. Connect it with its USB cable and turn it on."};
+inline constexpr Texts CannotOpen{.danish = "Enheden kunne ikke åbnes (%1): %2.",
+                                  .english = "The device could not be opened (%1): %2."};
+inline constexpr Texts VirtualDevice{.danish = "virtuel Zelmark (%1)",
+                                     .english = "virtual Zelmark (%1)"};
+inline constexpr Texts PortMissing{.danish = "%1 findes ikke.", .english = "%1 does not exist."};
+inline constexpr Texts NotSerialPort{.danish = "%1 er ikke en seriel port.",
+                                     .english = "%1 is not a serial port."};
+inline constexpr Texts PortUnreachable{.danish = "%1 kan ikke nås: %2.",
+                                       .english = "%1 cannot be reached: %2."};
+inline constexpr Texts PortFix{.danish =
+                                   "Angiv Zelmarks serielle port, normalt /dev/ttyUSB0 (ls "
+                                   "/dev/ttyUSB*), eller udelad --port, "
+                                   "så finder zelmark-flash den selv.",
+                               .english =
+                                   "Give the Zelmark's serial port, usually /dev/ttyUSB0 (ls "
+                                   "/dev/ttyUSB*), or leave out --port "
+                                   "and zelmark-flash finds it."};
 
-inline constexpr Sentence ChooseDevice{"Choose one with --device N; zelmark-flash list names them.",
-                                       "Vælg én med --device N; zelmark-flash list viser dem."};
-inline constexpr Sentence NoSuchDevice{"No Zelmark number %1 is attached (%2 found).",
-                                       "Zelmark nummer %1 er ikke tilsluttet (%2 fundet)."};
-inline constexpr Sentence NoSerialNumber{"no serial number", "intet serienummer"};
-inline constexpr Sentence LibraryDevice{"SiUSBXp.dll device %1", "SiUSBXp.dll enhed %1"};
+inline constexpr Texts ChooseDevice{
+    .danish = "Vælg én med --device N; zelmark-flash list viser dem.",
+    .english = "Choose one with --device N; zelmark-flash list names them."};
+inline constexpr Texts NoSuchDevice{.danish = "Zelmark nummer %1 er ikke tilsluttet (%2 fundet).",
+                                    .english = "No Zelmark number %1 is attached (%2 found)."};
+inline constexpr Texts NoSerialNumber{.danish = "intet serienummer", .english = "no serial number"};
+inline constexpr Texts LibraryDevice{.danish = "SiUSBXp.dll enhed %1",
+                                     .english = "SiUSBXp.dll device %1"};
 
 // Why SI_Open failed, in words.
-inline constexpr Sentence StatusNotFound{"no device", "ingen enhed"};
-inline constexpr Sentence StatusIoFailed{"the port does not behave as a serial port",
-                                         "porten opfører sig ikke som en seriel port"};
-inline constexpr Sentence StatusAccessDenied{"access denied", "adgang nægtet"};
-inline constexpr Sentence StatusBusy{"in use by another program", "i brug af et andet program"};
-inline constexpr Sentence StatusSeveral{"more than one Zelmark", "mere end én Zelmark"};
-inline constexpr Sentence StatusOther{"error %1", "fejl %1"};
+inline constexpr Texts StatusNotFound{.danish = "ingen enhed", .english = "no device"};
+inline constexpr Texts StatusIoFailed{.danish = "porten opfører sig ikke som en seriel port",
+                                      .english = "the port does not behave as a serial port"};
+inline constexpr Texts StatusAccessDenied{.danish = "adgang nægtet", .english = "access denied"};
+inline constexpr Texts StatusBusy{.danish = "i brug af et andet program",
+                                  .english = "in use by another program"};
+inline constexpr Texts StatusSeveral{.danish = "mere end én Zelmark",
+                                     .english = "more than one Zelmark"};
+inline constexpr Texts StatusOther{.danish = "fejl %1", .english = "error %1"};
 
 // The information query.
-inline constexpr Sentence Waiting{"Waiting for the device to answer (up to %1 s)...",
-                                  "Venter på svar fra enheden (op til %1 s)..."};
-inline constexpr Sentence NoAnswer{"The device did not answer (%1).", "Enheden svarede ikke (%1)."};
-inline constexpr Sentence NoAnswerFix{
-    "Turn the Zelmark on, and try another USB cable: some cables carry power but no data.",
-    "Tænd Zelmark, og prøv et andet USB kabel: nogle kabler giver strøm, men ingen data."};
-inline constexpr Sentence QueryGone{
-    "The information query stopped (%1): the device went away (cable pulled?).",
-    "Forespørgslen stoppede (%1): enheden forsvandt (kablet trukket ud?)."};
-inline constexpr Sentence QueryGoneFix{
-    "Connect the Zelmark again, turn it on and run the command again.",
-    "Tilslut Zelmark igen, tænd den og kør kommandoen igen."};
-inline constexpr Sentence UnreadableReply{
-    "The device's information reply could not be read (%1): it holds no whole information "
-    "record (%2 bytes arrived).",
-    "Enhedens svar kunne ikke læses (%1): det rummer ingen hel informationspost (%2 bytes "
-    "modtaget)."};
+inline constexpr Texts Waiting{.danish = "Venter på svar fra enheden (op til %1 s)...",
+                               .english = "Waiting for the device to answer (up to %1 s)..."};
+inline constexpr Texts NoAnswer{.danish = "Enheden svarede ikke (%1).",
+                                .english = "The device did not answer (%1)."};
+inline constexpr Texts NoAnswerFix{
+    .danish = "Tænd Zelmark, og prøv et andet USB kabel: nogle kabler giver strøm, men ingen data.",
+    .english =
+        "Turn the Zelmark on, and try another USB cable: some cables carry power but no data."};
+inline constexpr Texts QueryGone{
+    .danish = "Forespørgslen stoppede (%1): enheden forsvandt (kablet trukket ud?).",
+    .english = "The information query stopped (%1): the device went away (cable pulled?)."};
+inline constexpr Texts QueryGoneFix{
+    .danish = "Tilslut Zelmark igen, tænd den og kør kommandoen igen.",
+    .english = "Connect the Zelmark again, turn it on and run the command again."};
+inline constexpr Texts UnreadableReply{
+    .danish =
+        "Enhedens svar kunne ikke læses (%1): det rummer ingen hel informationspost (%2 bytes "
+        "modtaget).",
+    .english =
+        "The device's information reply could not be read (%1): it holds no whole information "
+        "record (%2 bytes arrived)."};
 
 // The update.
-inline constexpr Sentence Confirm{"Send the new firmware to this Zelmark? [y/N] ",
-                                  "Send det nye program til denne Zelmark? [j/N] "};
-inline constexpr Sentence NothingSent{"Nothing was sent.", "Intet er sendt."};
-inline constexpr Sentence InterruptedNothingSent{"Interrupted. Nothing was sent.",
-                                                 "Afbrudt. Intet er sendt."};
-inline constexpr Sentence InterruptedBeforeFirstBlock{
-    "Interrupted before the first block was sent; the device is closed.",
-    "Afbrudt før den første blok blev sendt; enheden er lukket."};
-inline constexpr Sentence InterruptedAfter{
-    "Interrupted after %1 (flash %2) was acknowledged; the device is closed.",
-    "Afbrudt efter at %1 (flash %2) blev kvitteret; enheden er lukket."};
-inline constexpr Sentence CodeBlock{"block %1 of %2", "blok %1 af %2"};
-inline constexpr Sentence VectorBlock{"the vector block", "vektorblokken"};
-inline constexpr Sentence Vectors{", vectors", ", vektorer"};
-inline constexpr Sentence Bytes{"%1 bytes", "%1 bytes"};
-inline constexpr Sentence Resends{"resends %1", "gensendt %1"};
-inline constexpr Sentence Done{"Done: %1 bytes, %2 s, %3 resends.",
-                               "Færdig: %1 bytes, %2 s, %3 gensendelser."};
-inline constexpr Sentence TransferFailed{"Transfer failed at %1 (flash %2): %3.",
-                                         "Overførslen fejlede ved %1 (flash %2): %3."};
-inline constexpr Sentence DeviceWentAway{"the device went away (cable pulled?)",
-                                         "enheden forsvandt (kablet trukket ud?)"};
-inline constexpr Sentence NoAck{"no ACK after %1 attempts", "intet ACK efter %1 forsøg"};
-inline constexpr Sentence NoReply{", no reply", ", intet svar"};
-inline constexpr Sentence LastReply{", last reply %1", ", sidste svar %1"};
-inline constexpr Sentence TransferAdvice{
-    "The update did not complete. Zelmark keeps its updater, so nothing is lost: unplug the USB "
-    "cable, plug it in again and run the update again.",
-    "Opdateringen blev ikke gennemført. Zelmark beholder sit opdateringsprogram, så intet er "
-    "tabt: tag USB kablet ud, sæt det i igen og kør opdateringen igen."};
+inline constexpr Texts Confirm{.danish = "Send det nye program til denne Zelmark? [j/N] ",
+                               .english = "Send the new firmware to this Zelmark? [y/N] "};
+inline constexpr Texts NothingSent{.danish = "Intet er sendt.", .english = "Nothing was sent."};
+inline constexpr Texts InterruptedNothingSent{.danish = "Afbrudt. Intet er sendt.",
+                                              .english = "Interrupted. Nothing was sent."};
+inline constexpr Texts InterruptedBeforeFirstBlock{
+    .danish = "Afbrudt før den første blok blev sendt; enheden er lukket.",
+    .english = "Interrupted before the first block was sent; the device is closed."};
+inline constexpr Texts InterruptedAfter{
+    .danish = "Afbrudt efter at %1 (flash %2) blev kvitteret; enheden er lukket.",
+    .english = "Interrupted after %1 (flash %2) was acknowledged; the device is closed."};
+inline constexpr Texts CodeBlock{.danish = "blok %1 af %2", .english = "block %1 of %2"};
+inline constexpr Texts VectorBlock{.danish = "vektorblokken", .english = "the vector block"};
+inline constexpr Texts Vectors{.danish = ", vektorer", .english = ", vectors"};
+inline constexpr Texts Bytes{.danish = "%1 bytes", .english = "%1 bytes"};
+inline constexpr Texts Resends{.danish = "gensendt %1", .english = "resends %1"};
+inline constexpr Texts Done{.danish = "Færdig: %1 bytes, %2 s, %3 gensendelser.",
+                            .english = "Done: %1 bytes, %2 s, %3 resends."};
+inline constexpr Texts TransferFailed{.danish = "Overførslen fejlede ved %1 (flash %2): %3.",
+                                      .english = "Transfer failed at %1 (flash %2): %3."};
+inline constexpr Texts DeviceWentAway{.danish = "enheden forsvandt (kablet trukket ud?)",
+                                      .english = "the device went away (cable pulled?)"};
+inline constexpr Texts NoAck{.danish = "intet ACK efter %1 forsøg",
+                             .english = "no ACK after %1 attempts"};
+inline constexpr Texts NoReply{.danish = ", intet svar", .english = ", no reply"};
+inline constexpr Texts LastReply{.danish = ", sidste svar %1", .english = ", last reply %1"};
+// After TxtUpdateIncomplete: how to try again with the tool.
+inline constexpr Texts TryAgain{
+    .danish = "Tag USB kablet ud, sæt det i igen og kør opdateringen igen.",
+    .english = "Unplug the USB cable, plug it in again and run the update again."};
 
 // The trace file.
-inline constexpr Sentence TraceCannotOpen{"The trace cannot be written to %1: %2.",
-                                          "Sporingen kan ikke skrives til %1: %2."};
-inline constexpr Sentence TraceWriteFailed{
-    "The trace could not be written to %1: %2; it is incomplete.",
-    "Sporingen kunne ikke skrives til %1: %2; den er ufuldstændig."};
-inline constexpr Sentence ErrorNoEntry{"no such file or directory",
-                                       "filen eller mappen findes ikke"};
-inline constexpr Sentence ErrorAccess{"permission denied", "adgang nægtet"};
-inline constexpr Sentence ErrorIsDirectory{"it is a directory", "det er en mappe"};
-inline constexpr Sentence ErrorNoSpace{"the disk is full", "disken er fuld"};
-inline constexpr Sentence ErrorReadOnly{"read-only file system", "skrivebeskyttet filsystem"};
-inline constexpr Sentence ErrorQuota{"disk quota exceeded", "diskkvoten er opbrugt"};
+inline constexpr Texts TraceCannotOpen{.danish = "Sporingen kan ikke skrives til %1: %2.",
+                                       .english = "The trace cannot be written to %1: %2."};
+inline constexpr Texts TraceWriteFailed{
+    .danish = "Sporingen kunne ikke skrives til %1: %2; den er ufuldstændig.",
+    .english = "The trace could not be written to %1: %2; it is incomplete."};
+inline constexpr Texts ErrorNoEntry{.danish = "filen eller mappen findes ikke",
+                                    .english = "no such file or directory"};
+inline constexpr Texts ErrorAccess{.danish = "adgang nægtet", .english = "permission denied"};
+inline constexpr Texts ErrorIsDirectory{.danish = "det er en mappe",
+                                        .english = "it is a directory"};
+inline constexpr Texts ErrorNoSpace{.danish = "disken er fuld", .english = "the disk is full"};
+inline constexpr Texts ErrorReadOnly{.danish = "skrivebeskyttet filsystem",
+                                     .english = "read-only file system"};
+inline constexpr Texts ErrorQuota{.danish = "diskkvoten er opbrugt",
+                                  .english = "disk quota exceeded"};
 
 // The command line.
-inline constexpr Sentence SeeHelp{"see zelmark-flash --help", "se zelmark-flash --help"};
-inline constexpr Sentence NeedsYes{"update needs --yes when standard input is not a terminal",
-                                   "update kræver --yes når standard input ikke er en terminal"};
-inline constexpr Sentence SourcesExclude{"--port and --simulate exclude each other",
-                                         "--port og --simulate udelukker hinanden"};
-inline constexpr Sentence PortNeedsPath{"--port needs a path", "--port kræver en sti"};
-inline constexpr Sentence UnknownPreset{
-    "unknown preset '%1' (fit, other-model, other-submodel, old-updater, corrupt)",
-    "ukendt forudindstilling '%1' (fit, other-model, other-submodel, old-updater, corrupt)"};
-inline constexpr Sentence TraceNeedsFile{"--trace needs a file name", "--trace kræver et filnavn"};
-inline constexpr Sentence LangValues{"--lang takes da or en", "--lang tager da eller en"};
-inline constexpr Sentence UnknownOption{"unknown option '%1'", "ukendt tilvalg '%1'"};
-inline constexpr Sentence UnknownCommand{"unknown command '%1'", "ukendt kommando '%1'"};
-inline constexpr Sentence OneCommand{"one command at a time", "én kommando ad gangen"};
-inline constexpr Sentence PortLinuxOnly{
-    "--port is for Linux; on Windows the Zelmark is reached through SiUSBXp.dll (zelmark-flash "
-    "list, --device N)",
-    "--port er til Linux; på Windows nås Zelmark gennem SiUSBXp.dll (zelmark-flash list, --device "
-    "N)"};
-inline constexpr Sentence DeviceNeedsNumber{
-    "--device needs a number that zelmark-flash list shows",
-    "--device kræver et nummer som zelmark-flash list viser"};
-inline constexpr Sentence DeviceExcludesSource{
-    "--device goes with neither --port nor --simulate",
-    "--device kan ikke bruges med --port eller --simulate"};
-inline constexpr Sentence CommandNeeded{"a command is needed: image, info, list or update",
-                                        "en kommando mangler: image, info, list eller update"};
+inline constexpr Texts SeeHelp{.danish = "se zelmark-flash --help",
+                               .english = "see zelmark-flash --help"};
+inline constexpr Texts NeedsYes{
+    .danish = "update kræver --yes når standard input ikke er en terminal",
+    .english = "update needs --yes when standard input is not a terminal"};
+inline constexpr Texts SourcesExclude{.danish = "--port og --simulate udelukker hinanden",
+                                      .english = "--port and --simulate exclude each other"};
+inline constexpr Texts PortNeedsPath{.danish = "--port kræver en sti",
+                                     .english = "--port needs a path"};
+inline constexpr Texts UnknownPreset{
+    .danish =
+        "ukendt forudindstilling '%1' (fit, other-model, other-submodel, old-updater, corrupt)",
+    .english = "unknown preset '%1' (fit, other-model, other-submodel, old-updater, corrupt)"};
+inline constexpr Texts TraceNeedsFile{.danish = "--trace kræver et filnavn",
+                                      .english = "--trace needs a file name"};
+inline constexpr Texts LangValues{.danish = "--lang tager da eller en",
+                                  .english = "--lang takes da or en"};
+inline constexpr Texts UnknownOption{.danish = "ukendt tilvalg '%1'",
+                                     .english = "unknown option '%1'"};
+inline constexpr Texts UnknownCommand{.danish = "ukendt kommando '%1'",
+                                      .english = "unknown command '%1'"};
+inline constexpr Texts OneCommand{.danish = "én kommando ad gangen",
+                                  .english = "one command at a time"};
+inline constexpr Texts PortLinuxOnly{
+    .danish =
+        "--port er til Linux; på Windows nås Zelmark gennem SiUSBXp.dll (zelmark-flash list, "
+        "--device "
+        "N)",
+    .english =
+        "--port is for Linux; on Windows the Zelmark is reached through SiUSBXp.dll (zelmark-flash "
+        "list, --device N)"};
+inline constexpr Texts DeviceNeedsNumber{
+    .danish = "--device kræver et nummer som zelmark-flash list viser",
+    .english = "--device needs a number that zelmark-flash list shows"};
+inline constexpr Texts DeviceExcludesSource{
+    .danish = "--device kan ikke bruges med --port eller --simulate",
+    .english = "--device goes with neither --port nor --simulate"};
+inline constexpr Texts CommandNeeded{
+    .danish = "en kommando mangler: image, info, list eller update",
+    .english = "a command is needed: image, info, list or update"};
 
-extern const Sentence Usage;
+extern const Texts Usage;
 
 }  // namespace zelmark::flashtext

@@ -53,8 +53,13 @@ struct FlashEnvironment {
     bool inIsTerminal = false;
     bool outIsTerminal = false;
     bool errIsTerminal = false;
+    // The device the program finds: by --port, by --device N, or the one attached.
     std::function<FlashDevice(const FlashOptions&)> openDevice;
-    // The attached Zelmarks in --device order; a library problem makes it empty.
+    // --simulate: the virtual Zelmark with the preset (by default in real time); tests put it on
+    // the virtual clock.
+    std::function<FlashDevice(const FlashOptions&)> simulateDevice = {};
+    // The attached Zelmarks in --device order (not asked with --simulate); a library problem
+    // makes it empty.
     std::function<std::vector<AttachedDevice>(const FlashOptions&)> listDevices =
         [](const FlashOptions&) { return std::vector<AttachedDevice>{}; };
     std::function<bool()> interrupted = [] { return false; };

@@ -11,7 +11,6 @@
 #include "interruptibleinput.h"
 #include "portcheck.h"
 #include "serialports.h"
-#include "simulateddevice.h"
 
 namespace {
 
@@ -45,13 +44,9 @@ unsigned terminalColumns() {
 zelmark::RealClock realClock;
 
 zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
-    using Source = zelmark::FlashOptions::Source;
-    if (options.source == Source::Simulate) {
-        return zelmark::simulatedDevice(options, realClock);
-    }
     zelmark::FlashDevice device;
     device.clock = &realClock;
-    if (options.source == Source::Port) {
+    if (options.source == zelmark::FlashOptions::Source::Port) {
         device.usb = zelmark::makeSerialUsb(options.port);
         device.where = options.port;
         return device;
@@ -68,10 +63,7 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     return device;
 }
 
-std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& options) {
-    if (options.source == zelmark::FlashOptions::Source::Simulate) {
-        return {zelmark::simulatedListing(options)};
-    }
+std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions&) {
     std::vector<zelmark::AttachedDevice> devices;
     for (const zelmark::SerialPortEntry& port : zelmark::zelmarkSerialPorts()) {
         devices.push_back(

@@ -1,6 +1,14 @@
 #include "message.h"
 
+#include <cstdio>
+
 namespace zelmark {
+
+std::string hexNumber(unsigned value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, value);
+    return buffer;
+}
 
 Message Message::arg(std::string_view value) const {
     // The lowest place-holder number that the text still holds.

@@ -34,6 +34,8 @@ private:
     std::string text_;
 };
 
+// A number in hexadecimal with at least the given digits: 0x0A, 0x7A00.
+std::string hexNumber(unsigned value, int digits);
 // The number of characters of a UTF-8 text.
 std::size_t characters(std::string_view utf8);
 // The text with blanks after it up to width characters.

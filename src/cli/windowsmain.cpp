@@ -10,7 +10,6 @@
 #include "flashtexts.h"
 #include "flashtool.h"
 #include "libraryproblemtext.h"
-#include "simulateddevice.h"
 #include "siusbxplibrary.h"
 #include "widetext.h"
 #include "windowsconsole.h"
@@ -30,9 +29,6 @@ std::string libraryDevice(std::uint32_t index, std::uint8_t language) {
 }
 
 zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
-    if (options.source == zelmark::FlashOptions::Source::Simulate) {
-        return zelmark::simulatedDevice(options, realClock);
-    }
     zelmark::FlashDevice device;
     device.clock = &realClock;
     // The library stays the program's; the device shares it without owning it.
@@ -44,9 +40,6 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
 }
 
 std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& options) {
-    if (options.source == zelmark::FlashOptions::Source::Simulate) {
-        return {zelmark::simulatedListing(options)};
-    }
     std::vector<zelmark::AttachedDevice> devices;
     std::uint32_t count = 0;
     if (library().SI_GetNumDevices(&count) != zelmark::SiSuccess) {

@@ -27,8 +27,4 @@ Verdict judge(const DeviceInfo& info, ImageBytes image) {
     return Verdict::Ready;
 }
 
-bool showsUpdaterVersion(std::uint8_t updaterVersion) {
-    return updaterVersion >= 100 && updaterVersion <= 254;
-}
-
 }  // namespace zelmark

@@ -31,7 +31,4 @@ enum class Verdict : std::uint8_t {
 // The first test that applies decides: model, then updater version, then submodel.
 Verdict judge(const DeviceInfo& info, ImageBytes image);
 
-// An updater version from 100 to 254 is shown; others are not.
-bool showsUpdaterVersion(std::uint8_t updaterVersion);
-
 }  // namespace zelmark

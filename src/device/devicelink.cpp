@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "crc16.h"
 #include "frames.h"
 #include "imageheader.h"
 
@@ -26,10 +25,6 @@ bool DeviceLink::stopRequested() const {
 void DeviceLink::setTimeouts(std::uint32_t readMs, std::uint32_t writeMs) {
     readTimeoutMs_ = readMs;
     usb_.SI_SetTimeouts(readMs, writeMs);
-}
-
-void DeviceLink::UpdateCrc(std::uint8_t byte) {
-    zelmark::UpdateCrc(Crc, byte);
 }
 
 // A write that reports fewer bytes than the frame's left no whole frame at the device, which
@@ -190,12 +185,8 @@ QueryOutcome DeviceLink::queryInformation(ReplyStore& store) {
     // The first 0xCC in the reply is the marker; the record follows it.
     const std::unique_ptr<ByteReader> reply = store.openForReading();
     try {
-        std::uint8_t byte = 0;
-        do {
-            byte = reply->readByte();
-        } while (byte != InfoMarkerByte);
-        InfoMarker = byte;
-        InfoIndex = 0;
+        while (reply->readByte() != InfoMarkerByte) {
+        }
         for (std::size_t i = 0; i < InfoRecordSize; ++i) {
             InfoBytes[i] = reply->readByte();
         }

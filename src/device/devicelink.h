@@ -62,15 +62,10 @@ class DeviceLink {
 public:
     DeviceLink(UsbXpress& usb, Clock& clock, ImageBytes image, LinkHooks hooks = {});
 
-    UsbXpress& usb() { return usb_; }
-    Clock& clock() { return clock_; }
-    ImageBytes image() const { return image_; }
-
     // Writes an 8-byte command frame to the open device.
     void SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second);
     // Copies every byte of the device's reply into the store until the device falls silent.
     CaptureEnd CaptureReply(ReplyStore& store);
-    void UpdateCrc(std::uint8_t byte);
     // Sets the read and write time-outs; the capture waits for more bytes up to the read time-out.
     void setTimeouts(std::uint32_t readMs, std::uint32_t writeMs);
 
@@ -78,7 +73,7 @@ public:
     // store. A reply without a whole record raises IoError, unless the device went away. The
     // device is closed before any error leaves.
     QueryOutcome queryInformation(ReplyStore& store);
-    DeviceInfo deviceInfo() const { return parseInfoRecord(InfoBytes.data() + InfoIndex); }
+    DeviceInfo deviceInfo() const { return parseInfoRecord(InfoBytes.data()); }
     Verdict verdict() const { return judge(deviceInfo(), image_); }
 
     // Sends the image. Completed only when every frame, the vector block included, was
@@ -91,15 +86,6 @@ public:
     // Whether a device is attached: the one question everybody asks of the bus (the window at
     // start-up and every tick, the command-line tool, the transfer when a frame goes unanswered).
     bool deviceAttached();
-
-    // The device's state, as the window holds it.
-    std::uint16_t Crc = 0;
-    SiHandle DeviceHandle = 0;
-    std::uint8_t InfoMarker = 0;
-    std::uint8_t InfoIndex = 0;
-    std::array<std::uint8_t, 32767> InfoBytes{};
-    std::array<std::uint8_t, protocol::BufferSize> TxBuf{};
-    std::array<std::uint8_t, protocol::BufferSize> RxBuf{};
 
     // Whether the attached device answers: its product string can be read, with the short
     // time-outs set first. The window asks this when a device arrives, before it trusts it.
@@ -136,6 +122,14 @@ private:
     Clock& clock_;
     ImageBytes image_;
     LinkHooks hooks_;
+
+    // The exchange's state: the handle while the device is open, the running CRC of the block
+    // being framed, the last information record, and the transmit and receive buffers.
+    SiHandle DeviceHandle = 0;
+    std::uint16_t Crc = 0;
+    std::array<std::uint8_t, protocol::InfoRecordSize> InfoBytes{};
+    std::array<std::uint8_t, protocol::BufferSize> TxBuf{};
+    std::array<std::uint8_t, protocol::BufferSize> RxBuf{};
 
     std::uint32_t readTimeoutMs_ = 0;
     SiStatus lastOpenStatus_ = SiSuccess;

@@ -7,11 +7,11 @@
 
 #include <exception>
 
-#include "errorcaption.h"
 #include "libraryproblemtext.h"
 #include "scratchpath.h"
 #include "singleinstance.h"
 #include "siusbxplibrary.h"
+#include "textcatalogue.h"
 #include "updaterwindow.h"
 #include "widetext.h"
 
@@ -40,7 +40,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         window.show(showCommand);
         return window.run();
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, toWide(error.what()).c_str(), win32::ErrorCaption,
+        MessageBoxW(nullptr, toWide(error.what()).c_str(), toWide(ApplicationTitle).c_str(),
                     MB_OK | MB_ICONERROR);
         return 1;
     }

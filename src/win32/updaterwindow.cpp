@@ -10,8 +10,8 @@
 #include "controlids.h"
 #include "designfont.h"
 #include "dpi.h"
-#include "errorcaption.h"
 #include "gdipictures.h"
+#include "textcatalogue.h"
 #include "widetext.h"
 
 namespace zelmark::win32 {
@@ -44,7 +44,7 @@ DWORD controlStyle(const ControlDesign& d) {
         case ControlKind::GroupBox:
             return style | BS_GROUPBOX;
         case ControlKind::Button:
-            return style | WS_TABSTOP | (d.id == Control::GoBtn ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            return style | WS_TABSTOP | (d.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         case ControlKind::FlagButton:
             // Drawn here: the flag keeps its colours and transparency, and a disabled flag is
             // greyed rather than embossed in one colour.
@@ -107,8 +107,8 @@ UpdaterWindow::~UpdaterWindow() {
     UnregisterClassW(WindowClassName, instance_);
 }
 
-// Every control from the design's table, in its order; the buttons' tab order is their order
-// in the window's z-order, which follows their tab order in the table.
+// Every control from the design's table, in its order; Tab moves between the buttons in their
+// z-order, which follows the core's tab order.
 void UpdaterWindow::createControls() {
     for (const ControlDesign& d : controlTable()) {
         const bool isButton = d.kind != ControlKind::Label;
@@ -121,9 +121,7 @@ void UpdaterWindow::createControls() {
         }
         controls_[static_cast<std::size_t>(d.id)] = hwnd;
     }
-    // Group boxes take no focus: they keep the place their creation gave them.
-    std::vector<Control> tabbed = tabOrder();
-    std::erase_if(tabbed, [](Control id) { return design(id).kind == ControlKind::GroupBox; });
+    const std::vector<Control> tabbed = tabOrder();
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
         SetWindowPos(control(tabbed[i]), control(tabbed[i - 1]), 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -304,8 +302,7 @@ void UpdaterWindow::render() {
             SetFocus(control(*model.focus));
         }
     }
-    if (core_.mayClose() && !closing_) {
-        closing_ = true;
+    if (core_.closeDue()) {
         PostMessageW(window_, WM_CLOSE, 0, 0);
     }
 }
@@ -368,7 +365,8 @@ int UpdaterWindow::run() {
 }
 
 void UpdaterWindow::reportError(const std::string& message) {
-    MessageBoxW(window_, toWide(message).c_str(), ErrorCaption, MB_OK | MB_ICONERROR);
+    MessageBoxW(window_, toWide(message).c_str(), toWide(ApplicationTitle).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 LRESULT CALLBACK UpdaterWindow::windowProc(HWND window, UINT message, WPARAM wParam,
@@ -400,9 +398,9 @@ LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             drawFlagButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
         case DM_GETDEFID:
-            // GoBtn is the window's default button: Enter presses it unless another button has
-            // the focus (IsDialogMessage asks here).
-            return MAKELRESULT(controlId(Control::GoBtn), DC_HASDEFID);
+            // Enter presses the window's default button unless another button has the focus
+            // (IsDialogMessage asks here).
+            return MAKELRESULT(controlId(defaultButton()), DC_HASDEFID);
         case WM_TIMER:
             if (wParam == Timer1Id) {
                 core_.tick();
@@ -442,13 +440,11 @@ LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_CLOSE:
-            core_.requestClose();
-            if (core_.mayClose()) {
+            if (core_.requestClose()) {
                 KillTimer(window_, Timer1Id);
                 DestroyWindow(window_);
             } else {
                 // An exchange is running: the window closes once it has returned.
-                closing_ = false;
                 render();
             }
             return 0;

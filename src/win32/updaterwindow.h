@@ -76,7 +76,6 @@ private:
     bool timerOn_ = false;
     unsigned focusRequestsShown_ = 0;
     HWND focusBeforeDeactivation_ = nullptr;
-    bool closing_ = false;
     bool quit_ = false;
     int exitCode_ = 0;
 };

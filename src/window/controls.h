@@ -77,6 +77,8 @@ struct ControlDesign {
     bool autoSize = false;  // sizes itself to its caption
     bool wordWrap = false;
     int tabOrder = -1;  // among the window's direct children; -1 for none
+    // The window's default button: Enter presses it unless another button has the keyboard focus.
+    bool isDefault = false;
     const char* caption = "";
     bool enabled = true;
     bool visible = true;
@@ -85,7 +87,10 @@ struct ControlDesign {
 
 const std::array<ControlDesign, ControlCount>& controlTable();
 const ControlDesign& design(Control id);
-// The window's direct children that take part in the tab order, in that order.
+// The controls that Tab moves between, in that order: the window's direct children with a place
+// in the design's tab order that take the keyboard focus (a group box does not).
 std::vector<Control> tabOrder();
+// The window's default button.
+Control defaultButton();
 
 }  // namespace zelmark

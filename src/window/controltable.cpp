@@ -91,6 +91,7 @@ constexpr std::array<ControlDesign, ControlCount> Table = {{
      .fontPixels = 32,
      .bold = true,
      .tabOrder = 1,
+     .isDefault = true,
      .caption = "Start",
      .enabled = false},
     stepLabel(Step1, "Step1", 16),
@@ -145,6 +146,8 @@ constexpr bool inDeclarationOrder() {
     return true;
 }
 static_assert(inDeclarationOrder(), "the table is indexed by Control");
+static_assert(std::ranges::count_if(Table, &ControlDesign::isDefault) == 1,
+              "the window has one default button");
 
 }  // namespace
 
@@ -159,7 +162,7 @@ const ControlDesign& design(Control id) {
 std::vector<Control> tabOrder() {
     std::vector<const ControlDesign*> tabbed;
     for (const ControlDesign& d : Table) {
-        if (d.tabOrder >= 0) {
+        if (d.tabOrder >= 0 && d.kind != ControlKind::GroupBox) {
             tabbed.push_back(&d);
         }
     }
@@ -169,6 +172,11 @@ std::vector<Control> tabOrder() {
         order.push_back(d->id);
     }
     return order;
+}
+
+Control defaultButton() {
+    const auto found = std::ranges::find_if(Table, &ControlDesign::isDefault);
+    return found->id;
 }
 
 }  // namespace zelmark

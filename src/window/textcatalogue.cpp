@@ -2,16 +2,20 @@
 
 namespace zelmark {
 
+// Written into the texts that end with it, so it is spelled here once.
+#define ZELMARK_MAKER_WEB_ADDRESS "www.tarvik.dk"
+const char* const MakerWebAddress = ZELMARK_MAKER_WEB_ADDRESS;
+
 namespace {
 
-struct Entry {
-    const char* danish;
-    const char* english;
-};
+// The first sentences of TxtTransferFailed, which TxtUpdateIncomplete says alone.
+#define UPDATE_INCOMPLETE_DA                                                                     \
+    "Opdateringen blev ikke gennemført. Zelmark beholder sit opdateringsprogram, så intet er " \
+    "tabt."
+#define UPDATE_INCOMPLETE_EN \
+    "The update did not complete. Zelmark keeps its updater, so nothing is lost."
 
-#define TARVIK_WEB_ADDRESS "www.tarvik.dk"
-
-constexpr Entry Catalogue[TextCount] = {
+constexpr Texts Catalogue[TextCount] = {
     /* TxtTitle */ {"TARVIK ZELMARK OPDATER", "TARVIK ZELMARK UPDATER"},
     /* TxtTitleFound */ {"TARVIK ZELMARK OPDATER (fundet)", "TARVIK ZELMARK UPDATER (found)"},
     /* TxtStatusLooking */ {"leder...", "looking..."},
@@ -73,9 +77,9 @@ constexpr Entry Catalogue[TextCount] = {
     /* TxtFinish */ {"FÆRDIG", "FINISH"},
     /* TxtWrongFirmware */
     {"Forkert version af Firmware! Du bliver nødt til at opdatere Flash Opdate programmet i "
-     "Dravelinen. Dette er et separat program som hentes på " TARVIK_WEB_ADDRESS,
+     "Dravelinen. Dette er et separat program som hentes på " ZELMARK_MAKER_WEB_ADDRESS,
      "Wrong version of Firmware! You need to update the Flash Update program in the Dravelin. You "
-     "can download it from our homepage " TARVIK_WEB_ADDRESS},
+     "can download it from our homepage " ZELMARK_MAKER_WEB_ADDRESS},
     /* TxtWrongSubmodel */
     {"Forkert Dravelin variant. Du skal være sikker på at du ikke prøver at opdatere f.eks. en A "
      "model med programmet til en C model!",
@@ -91,11 +95,10 @@ constexpr Entry Catalogue[TextCount] = {
      "Now you have to remove the USB cable between Zelmark and PC. It is important you follow the "
      "steps in the right order!"},
     /* TxtTransferFailed */
-    {"Opdateringen blev ikke gennemført. Zelmark beholder sit opdateringsprogram, så intet er "
-     "tabt. "
-     "Tag USB kablet ud af Zelmark, sæt det i igen og tryk på OPDATER for at prøve igen.",
-     "The update did not complete. Zelmark keeps its updater, so nothing is lost. Unplug the USB "
-     "cable from Zelmark, connect it again and press UPDATE to try again."},
+    {UPDATE_INCOMPLETE_DA
+     " Tag USB kablet ud af Zelmark, sæt det i igen og tryk på OPDATER for at prøve igen.",
+     UPDATE_INCOMPLETE_EN
+     " Unplug the USB cable from Zelmark, connect it again and press UPDATE to try again."},
     /* TxtAccessDenied */
     {"Zelmark er fundet, men du har ikke adgang til dens USB port. Installer programmets udev "
      "regel (60-zelmark.rules), eller meld dig ind i portens gruppe (normalt dialout) og log ind "
@@ -140,24 +143,33 @@ constexpr Entry Catalogue[TextCount] = {
      "SiUSBXp.dll lacks a call this program needs (it is too old or not the right one). Install "
      "Zelmark's latest USB driver, or put the right SiUSBXp.dll in this program's folder, then "
      "start the program again."},
+    /* TxtUpdateIncomplete */ {UPDATE_INCOMPLETE_DA, UPDATE_INCOMPLETE_EN},
 };
 
 static_assert(sizeof(Catalogue) / sizeof(Catalogue[0]) == TextCount);
 
 }  // namespace
 
+bool hasTexts(std::uint8_t language) {
+    return language == LangDanish || language == LangEnglish;
+}
+
+const char* textIn(const Texts& texts, std::uint8_t language) {
+    if (!hasTexts(language)) {
+        return nullptr;
+    }
+    return language == LangDanish ? texts.danish : texts.english;
+}
+
 const char* catalogueText(TextId id, std::uint8_t language) {
     if (id < 0 || id >= TextCount) {
         return nullptr;
     }
-    switch (language) {
-        case LangDanish:
-            return Catalogue[id].danish;
-        case LangEnglish:
-            return Catalogue[id].english;
-        default:
-            return nullptr;
-    }
+    return textIn(Catalogue[id], language);
+}
+
+const Texts& catalogueEntry(TextId id) {
+    return Catalogue[id];
 }
 
 const char* languageName(std::uint8_t language) {

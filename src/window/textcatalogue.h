@@ -54,22 +54,33 @@ enum TextId : int {
     TxtLibraryMissing,
     TxtLibraryUnusable,
     TxtLibraryCallMissing,
+    // The first sentences of TxtTransferFailed, without the window's button: zelmark-flash says
+    // them with its own way to try again.
+    TxtUpdateIncomplete,
     TextCount
 };
 
-// The maker's web address, which ends both texts of TxtWrongFirmware.
-inline constexpr const char* MakerWebAddress = "www.tarvik.dk";
+// One text in the two languages that have texts, Danish first as everywhere in the program: the
+// catalogue's entries, and zelmark-flash's own sentences.
+struct Texts {
+    const char* danish;
+    const char* english;
+};
 
-// Texts that read the same in both languages, shown by the window and the command-line tool:
-// the target 0xB1, what follows it when the image names a main firmware, the main firmware when it
-// names none, and a device's corrupt current version.
-inline constexpr const char* TextTargetZelmark = "Zelmark";
-inline constexpr const char* TextWithFirmware = " + Firmware";
-inline constexpr const char* TextNoMainFirmware = "-----";
-inline constexpr const char* TextCorrupt = "Corrupt";
-
+// Whether a language has texts: Danish and English have, German has none.
+bool hasTexts(std::uint8_t language);
 // The text in the given language, or nullptr when the language has no texts.
+const char* textIn(const Texts& texts, std::uint8_t language);
 const char* catalogueText(TextId id, std::uint8_t language);
+// A catalogue entry in both languages.
+const Texts& catalogueEntry(TextId id);
+
+// The maker's web address, which ends both texts of TxtWrongFirmware.
+extern const char* const MakerWebAddress;
+
+// The application's title: the taskbar's text, and the caption of the box that reports an error.
+// It reads the same in every language.
+inline constexpr const char* ApplicationTitle = "TARVIK ZELMARK FLASH UPDATER";
 
 // A language's name in that language ("Dansk", "English", "Deutsch"), as a choice of language
 // names it whatever language is shown, so that each reader recognises their own; what a screen

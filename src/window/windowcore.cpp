@@ -2,9 +2,10 @@
 
 #include <exception>
 
+#include "boxtexts.h"
 #include "deviceinfo.h"
 #include "imageheader.h"
-#include "versiontext.h"
+#include "openfailuretext.h"
 #include "wizardsteps.h"
 
 namespace zelmark {
@@ -112,13 +113,26 @@ void WindowCore::tick() {
     }
 }
 
-void WindowCore::requestClose() {
+bool WindowCore::requestClose() {
     closePending_ = true;
     if (operationDepth_ == 0) {
         closeNow();
     } else if (transferring_) {
         showText(Comment, TxtClosesAfterUpdate);
     }
+    if (mayClose()) {
+        return true;
+    }
+    closeDue_ = false;  // the window closes when the exchange has returned
+    return false;
+}
+
+bool WindowCore::closeDue() {
+    if (!mayClose() || closeDue_) {
+        return false;
+    }
+    closeDue_ = true;
+    return true;
 }
 
 // The window is to close: nothing more is watched for, and the window closes as soon as no
@@ -169,18 +183,11 @@ void WindowCore::FormShow() {
     Language = LangEnglish;
     ApplyLanguage();
 
-    at(SW1).caption = ModelText(ModelCode(image_));
-    at(SW2).caption = VersionText(MainVersion(image_));
-    if (TargetCode(image_) == ZelmarkTargetCode) {
-        at(SW3).caption = TextTargetZelmark;
-    }
-    const std::uint8_t mainFirmware = MainFirmwareVersion(image_);
-    if (namesMainFirmwareVersion(mainFirmware)) {
-        at(SW6).caption = VersionText(mainFirmware);
-        at(SW3).caption += TextWithFirmware;
-    } else {
-        at(SW6).caption = TextNoMainFirmware;
-    }
+    const FirmwareBoxTexts firmware = firmwareBoxTexts(image_);
+    at(SW1).caption = firmware.model;
+    at(SW2).caption = firmware.mainVersion;
+    at(SW3).caption = firmware.target;
+    at(SW6).caption = firmware.mainFirmware;
 
     if (!link_.deviceAttached()) {
         setGoBtnEnabled(true);
@@ -207,7 +214,7 @@ void WindowCore::GBtnClick() {
 }
 
 void WindowCore::ApplyLanguage() {
-    if (Language != LangDanish && Language != LangEnglish) {
+    if (!hasTexts(Language)) {
         return;
     }
     showCaption(DevicePresent ? TxtTitleFound : TxtTitle);
@@ -253,12 +260,12 @@ void WindowCore::ReadDeviceInfo() {
             at(caption).visible = true;
         }
 
-        at(Lap2).caption = ModelText(info.model);
-        at(Lap3).caption = std::to_string(info.serial);
-        at(Lap4).caption =
-            info.currentVersion == CorruptVersion ? TextCorrupt : VersionText(info.currentVersion);
-        if (showsUpdaterVersion(info.updaterVersion)) {
-            at(Lap6).caption = VersionText(info.updaterVersion);
+        const DeviceBoxTexts box = deviceBoxTexts(info);
+        at(Lap2).caption = box.model;
+        at(Lap3).caption = box.serialNumber;
+        at(Lap4).caption = box.currentVersion;
+        if (box.updaterVersion) {
+            at(Lap6).caption = *box.updaterVersion;
         }
 
         // Older than the image: green; newer: red; the same: left as it was.
@@ -299,18 +306,8 @@ void WindowCore::ReadDeviceInfo() {
 
 void WindowCore::explainOpenFailure() {
     // The commonest reasons, each with its fix; other failures leave the text as it is.
-    switch (link_.lastOpenStatus()) {
-        case SiAccessDenied:
-            showText(Comment, TxtAccessDenied);
-            break;
-        case SiDeviceBusy:
-            showText(Comment, TxtDeviceBusy);
-            break;
-        case SiSeveralDevices:
-            showText(Comment, TxtSeveralDevices);
-            break;
-        default:
-            break;
+    if (const auto text = openFailureText(link_.lastOpenStatus())) {
+        showText(Comment, *text);
     }
 }
 

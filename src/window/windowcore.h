@@ -38,13 +38,16 @@ public:
     void shown();  // the window is shown for the first time
     void click(Control control);
     void tick();  // Timer1
-    // The user asks to close the window (its close box, the system's close command). During an
-    // exchange the request waits for the exchange to return; a query is cut short, a transfer
-    // runs to its end.
-    void requestClose();
-    // Whether the window may close now: a close was asked for (by the user or by FINISH: the
-    // model's closeRequested) and no exchange is running. Both windows ask it when the user asks
-    // to close and whenever they draw the model, and close on its answer alone.
+    // The user asks to close the window (its close box, the system's close command): whether the
+    // window may close now. During an exchange the request waits for the exchange to return (a
+    // query is cut short, a transfer runs to its end), and closeDue says when.
+    bool requestClose();
+    // Whether the window is now to close by itself: true once, when a close asked for earlier (by
+    // the user during an exchange, or by FINISH) can take effect. Both windows ask it whenever
+    // they draw the model, and close on its answer alone.
+    bool closeDue();
+    // Whether the window may close now: a close was asked for (the model's closeRequested) and
+    // no exchange is running.
     bool mayClose() const { return model_.closeRequested && operationDepth_ == 0; }
 
     // Event handlers and operations.
@@ -62,7 +65,6 @@ public:
     std::uint8_t step() const { return Step; }
     std::uint8_t language() const { return Language; }
     bool devicePresent() const { return DevicePresent; }
-    DeviceLink& link() { return link_; }
 
     // The scratch file that receives the device's information reply (default: ScratchFileName in
     // the current directory).
@@ -111,6 +113,7 @@ private:
     bool transferring_ = false;
     int operationDepth_ = 0;
     bool closePending_ = false;
+    bool closeDue_ = false;  // closeDue has said so since the last refused request
 };
 
 }  // namespace zelmark

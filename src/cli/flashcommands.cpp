@@ -1,0 +1,135 @@
+#include "flashcommands.h"
+
+#include "boxtexts.h"
+#include "flashtexts.h"
+#include "imageheader.h"
+#include "versiontext.h"
+
+namespace zelmark {
+
+using namespace flashtext;
+using Json = nlohmann::json;
+
+namespace {
+
+// The model as the window shows it, with the code behind a name.
+std::string modelText(const std::string& shown, std::uint16_t model) {
+    const std::string code = std::to_string(model);
+    return shown == code ? code : shown + " (" + code + ")";
+}
+
+const char* verdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Ready:
+            return "ready";
+        case Verdict::WrongFirmware:
+            return "wrong-updater";
+        case Verdict::WrongSubmodel:
+            return "wrong-submodel";
+        case Verdict::WrongModel:
+            return "wrong-model";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+int imageCommand(FlashReport& report) {
+    const ImageBytes image = embeddedImage();
+    const FirmwareBoxTexts box = firmwareBoxTexts(image);
+    const bool named = namesMainFirmwareVersion(MainFirmwareVersion(image));
+    report.set("model", ModelCode(image));
+    report.set("modelName", box.model);
+    report.set("mainVersion", box.mainVersion);
+    report.set("mainFirmware", named ? Json(box.mainFirmware) : Json(nullptr));
+    report.set("target", TargetCode(image));
+    report.set("submodel", Submodel(image));
+    report.set("minUpdaterVersion", VersionText(MinUpdaterVersion(image)));
+
+    const std::string target = hexNumber(TargetCode(image), 2);
+    report.row(LabelModel, modelText(box.model, ModelCode(image)));
+    report.row(LabelMainVersion, box.mainVersion);
+    report.row(LabelMainFirmware, box.mainFirmware);
+    report.row(LabelTarget, box.target.empty() ? target : target + " (" + box.target + ")");
+    report.row(LabelSubmodel, std::to_string(Submodel(image)));
+    report.row(LabelMinimumUpdater, VersionText(MinUpdaterVersion(image)));
+    return ExitSuccess;
+}
+
+int listCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
+    const FlashDevice device = openChosenDevice(options, env);
+    if (device.libraryProblem) {
+        return report.fail(ExitNoDevice, "no-library", report.text(*device.libraryProblem));
+    }
+    const std::vector<AttachedDevice> devices =
+        options.source == FlashOptions::Source::Simulate
+            ? std::vector<AttachedDevice>{{0, device.where, {}}}
+            : env.listDevices(options);
+    Json entries = Json::array();
+    for (const AttachedDevice& each : devices) {
+        const bool hasSerial = !each.serialNumber.empty();
+        entries.push_back({{"index", each.index},
+                           {"device", each.where},
+                           {"serialNumber", hasSerial ? Json(each.serialNumber) : Json(nullptr)}});
+        report.line(std::to_string(each.index) + "  " + each.where + "  " +
+                    (hasSerial ? report.text(TxtSerialNumber).str() + " " + each.serialNumber
+                               : report.text(NoSerialNumber).str()));
+    }
+    report.set("devices", entries);
+    if (devices.empty()) {
+        return report.fail(ExitNoDevice, "no-device", report.text(NoDevice));
+    }
+    return ExitSuccess;
+}
+
+std::string refusalReason(const DeviceInfo& info, Verdict verdict, const FlashReport& report) {
+    const ImageBytes image = embeddedImage();
+    switch (verdict) {
+        case Verdict::WrongModel:
+            return report.text(OtherModel).arg(info.model).arg(ModelCode(image));
+        case Verdict::WrongFirmware:
+            return report.text(OldUpdater)
+                .arg(VersionText(info.updaterVersion), VersionText(MinUpdaterVersion(image)));
+        case Verdict::WrongSubmodel:
+            return report.text(OtherSubmodel).arg(info.submodel).arg(Submodel(image));
+        case Verdict::Ready:
+            break;
+    }
+    return {};
+}
+
+// The values exactly as the window's device box shows them: an updater version the window does
+// not show is neither printed nor reported.
+void reportDevice(FlashSession& session, FlashReport& report) {
+    const DeviceInfo& info = session.info();
+    const Verdict verdict = session.verdict();
+    const DeviceBoxTexts box = deviceBoxTexts(info);
+    const std::string refusal = refusalReason(info, verdict, report);
+    report.set("model", info.model);
+    report.set("serial", info.serial);
+    report.set("currentVersion", box.currentVersion);
+    report.set("updaterVersion", box.updaterVersion ? Json(*box.updaterVersion) : Json(nullptr));
+    report.set("submodel", info.submodel);
+    report.set("verdict", verdictName(verdict));
+    report.set("fits", verdict == Verdict::Ready);
+    if (verdict != Verdict::Ready) {
+        report.set("refusal", refusal);
+    }
+
+    report.row(LabelDevice, session.where());
+    report.row(LabelModel, modelText(box.model, info.model));
+    report.row(catalogueEntry(TxtSerialNumber), box.serialNumber);
+    report.row(LabelCurrentVersion, box.currentVersion);
+    report.row(LabelCurrentUpdater, box.updaterVersion.value_or(""));
+    report.row(LabelSubmodel, std::to_string(info.submodel));
+    report.row(LabelVerdict, verdict == Verdict::Ready
+                                 ? report.text(Fits).arg(VersionText(MainVersion(embeddedImage())))
+                                 : report.text(RefusedValue).arg(refusal));
+}
+
+int infoCommand(FlashSession& session, FlashReport& report) {
+    reportDevice(session, report);
+    return ExitSuccess;
+}
+
+}  // namespace zelmark

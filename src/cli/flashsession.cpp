@@ -1,0 +1,234 @@
+#include "flashsession.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "flashtexts.h"
+#include "openfailuretext.h"
+#include "simulateddevice.h"
+
+namespace zelmark {
+
+using namespace flashtext;
+
+namespace {
+
+// After this long without the information reply the tool says that it is waiting: a device
+// that answers does so within a few hundred milliseconds.
+constexpr std::uint64_t WaitingNoticeAfterUs = 1000000;
+
+RealClock& realClock() {
+    static RealClock clock;
+    return clock;
+}
+
+const Texts& statusWords(SiStatus status) {
+    switch (status) {
+        case SiDeviceNotFound:
+            return StatusNotFound;
+        case SiIoFailed:
+            return StatusIoFailed;
+        case SiAccessDenied:
+            return StatusAccessDenied;
+        case SiDeviceBusy:
+            return StatusBusy;
+        case SiSeveralDevices:
+            return StatusSeveral;
+        default:
+            return StatusOther;
+    }
+}
+
+}  // namespace
+
+std::string fileError(int error, std::uint8_t language) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return say(ErrorNoEntry, language);
+        case EACCES:
+        case EPERM:
+            return say(ErrorAccess, language);
+        case EISDIR:
+            return say(ErrorIsDirectory, language);
+        case ENOSPC:
+            return say(ErrorNoSpace, language);
+        case EROFS:
+            return say(ErrorReadOnly, language);
+#ifdef EDQUOT
+        case EDQUOT:
+            return say(ErrorQuota, language);
+#endif
+        default:
+            return std::strerror(error);
+    }
+}
+
+FlashDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env) {
+    if (options.source == FlashOptions::Source::Simulate) {
+        return env.simulateDevice ? env.simulateDevice(options)
+                                  : simulatedDevice(options, realClock());
+    }
+    return env.openDevice(options);
+}
+
+FlashSession::FlashSession(const FlashOptions& options, FlashEnvironment& env, FlashReport& report)
+    : options_(options), env_(env), report_(report) {}
+
+FlashSession::~FlashSession() = default;
+
+int FlashSession::open() {
+    if (const int code = openTrace(); code != ExitSuccess) {
+        return code;
+    }
+    if (const int code = checkPort(); code != ExitSuccess) {
+        return code;
+    }
+    device_ = openChosenDevice(options_, env_);
+    if (device_.libraryProblem) {
+        return report_.fail(ExitNoDevice, "no-library", report_.text(*device_.libraryProblem));
+    }
+    UsbXpress* usb = device_.usb.get();
+    if (traceOpen_) {
+        tracer_ = std::make_unique<TracingUsb>(*usb, *device_.clock, trace_.stream());
+        usb = tracer_.get();
+    }
+    link_ = std::make_unique<DeviceLink>(*usb, *device_.clock, embeddedImage(),
+                                         LinkHooks{[this] { noticeWaiting(); }, env_.interrupted});
+    if (!link_->deviceAttached()) {
+        return report_.fail(ExitNoDevice, "no-device", report_.text(NoDevice));
+    }
+    return ExitSuccess;
+}
+
+int FlashSession::openTrace() {
+    if (options_.traceFile.empty()) {
+        return ExitSuccess;
+    }
+    if (const int error = trace_.open(options_.traceFile); error != 0) {
+        return report_.fail(ExitUsage, "trace",
+                            report_.text(TraceCannotOpen)
+                                .arg(options_.traceFile, fileError(error, options_.language)));
+    }
+    traceOpen_ = true;
+    return ExitSuccess;
+}
+
+int FlashSession::closeTrace(int code) {
+    if (!traceOpen_) {
+        return code;
+    }
+    traceOpen_ = false;
+    if (const int error = trace_.close(); error != 0) {
+        report_.warn("traceError",
+                     report_.text(TraceWriteFailed)
+                         .arg(options_.traceFile, fileError(error, options_.language)));
+        return code == ExitSuccess ? ExitTraceFailed : code;
+    }
+    return code;
+}
+
+int FlashSession::checkPort() {
+    if (options_.source != FlashOptions::Source::Port) {
+        return ExitSuccess;
+    }
+    const std::string& port = options_.port;
+    const PortCheck check = env_.examinePort(port);
+    report_.set("device", port);
+    switch (check.problem) {
+        case PortCheck::Problem::None:
+            return ExitSuccess;
+        case PortCheck::Problem::Missing:
+            return report_.fail(ExitNoDevice, "port-missing", report_.text(PortMissing).arg(port),
+                                report_.text(PortFix));
+        case PortCheck::Problem::NotSerialPort:
+            return report_.fail(ExitNoDevice, "not-a-serial-port",
+                                report_.text(NotSerialPort).arg(port), report_.text(PortFix));
+        case PortCheck::Problem::Unreachable:
+            return report_.fail(
+                ExitNoDevice, "port-unreachable",
+                report_.text(PortUnreachable).arg(port, fileError(check.error, options_.language)),
+                report_.text(PortFix));
+    }
+    return ExitSuccess;
+}
+
+void FlashSession::noticeWaiting() {
+    if (querying_ && !waitingShown_ &&
+        device_.clock->nowUs() - queryStartUs_ >= WaitingNoticeAfterUs) {
+        waitingShown_ = true;
+        env_.err << report_.text(Waiting).arg(protocol::CaptureSilenceLimitMs / 1000).str()
+                 << std::endl;
+    }
+}
+
+int FlashSession::interruptedNothingSent() {
+    return report_.fail(ExitInterrupted, "interrupted", report_.text(InterruptedNothingSent));
+}
+
+int FlashSession::query() {
+    MemoryReplyStore reply;
+    QueryOutcome outcome = QueryOutcome::Read;
+    querying_ = true;
+    queryStartUs_ = device_.clock->nowUs();
+    report_.set("device", where());
+    try {
+        outcome = link_->queryInformation(reply);
+    } catch (const IoError&) {
+        querying_ = false;
+        return queryFailed(reply);
+    }
+    querying_ = false;
+    switch (outcome) {
+        case QueryOutcome::NotOpened:
+            return explainOpenFailure(link_->lastOpenStatus());
+        case QueryOutcome::DeviceGone:
+            return report_.fail(ExitNoDevice, "device-gone", report_.text(QueryGone).arg(where()),
+                                report_.text(QueryGoneFix));
+        case QueryOutcome::Read:
+            break;
+    }
+    if (env_.interrupted()) {
+        return interruptedNothingSent();
+    }
+    info_ = link_->deviceInfo();
+    verdict_ = link_->verdict();
+    return ExitSuccess;
+}
+
+// The reply held no whole record: interrupted, nothing at all, or too little.
+int FlashSession::queryFailed(const MemoryReplyStore& reply) {
+    if (env_.interrupted()) {
+        return interruptedNothingSent();
+    }
+    if (reply.bytes().empty()) {
+        return report_.fail(ExitNoDevice, "no-answer", report_.text(NoAnswer).arg(where()),
+                            report_.text(NoAnswerFix));
+    }
+    return report_.fail(ExitUnreadableReply, "unreadable-reply",
+                        report_.text(UnreadableReply).arg(where()).arg(reply.bytes().size()));
+}
+
+// The window's text where it has one for the reason, else the tool's own fix.
+int FlashSession::explainOpenFailure(SiStatus status) {
+    std::string fix;
+    if (const auto text = openFailureText(status)) {
+        fix = report_.text(*text);
+        if (status == SiSeveralDevices) {
+            fix += "\n" + report_.text(ChooseDevice).str();
+        }
+    } else if (status == SiDeviceNotFound) {
+        fix = report_.text(NoDevice);
+    } else {
+        fix = options_.source == FlashOptions::Source::Port ? report_.text(PortFix)
+                                                            : report_.text(QueryGoneFix);
+    }
+    report_.set("status", statusName(status));
+    const Texts& words = statusWords(status);
+    const std::string why =
+        &words == &StatusOther ? report_.text(words).arg(status) : report_.text(words);
+    return report_.fail(ExitNoDevice, "cannot-open", report_.text(CannotOpen).arg(where(), why),
+                        fix);
+}
+
+}  // namespace zelmark
