@@ -12,10 +12,13 @@
 
 #include "flashtexts.h"
 #include "imageheader.h"
+#include "outputcopy.h"
 #include "progressline.h"
+#include "recordlist.h"
 #include "textcatalogue.h"
 #include "tracefile.h"
 #include "tracingusb.h"
+#include "updaterecorder.h"
 #include "versiontext.h"
 
 namespace zelmark {
@@ -124,6 +127,11 @@ public:
         : options_(options), env_(env), language_(options.language) {}
 
     int run() {
+        // What the user sees, for the record of an exchange.
+        std::optional<OutputCopy> shown;
+        if (!env_.recordsFolder.empty()) {
+            shown.emplace(std::vector<std::ostream*>{&env_.out, &env_.err});
+        }
         int code = execute();
         if (!options_.traceFile.empty()) {
             code = closeTrace(code);
@@ -131,6 +139,9 @@ public:
         if (options_.json) {
             report_["exitCode"] = code;
             env_.out << compact(report_) << "\n";
+        }
+        if (recorder_) {
+            finishRecord(shown->text());
         }
         return code;
     }
@@ -165,6 +176,9 @@ private:
         if (options_.command == "image") {
             return image();
         }
+        if (options_.command == "records") {
+            return listRecords(options_, env_.recordsFolder, env_.out, report_);
+        }
         if (options_.command == "list") {
             return list();
         }
@@ -194,6 +208,14 @@ private:
         if (!options_.traceFile.empty()) {
             tracer_ = std::make_unique<TracingUsb>(*usb, *device_.clock, trace_.stream());
             usb = tracer_.get();
+        }
+        if (!env_.recordsFolder.empty()) {
+            recorder_ = std::make_unique<UpdateRecorder>(
+                *usb, *device_.clock, RecordFolder(env_.recordsFolder), "zelmark-flash");
+            recorder_->started(
+                options_.command == "update" ? Exchange::Update : Exchange::InformationQuery,
+                where());
+            usb = &recorder_->usb();
         }
         link_ =
             std::make_unique<DeviceLink>(*usb, *device_.clock, embeddedImage(),
@@ -226,6 +248,16 @@ private:
                             text(PortFix));
         }
         return ExitSuccess;
+    }
+
+    // The outcome the exchange's own steps did not name (no device, no answer, declined, ...)
+    // is the tool's message; the record is written after everything was said.
+    void finishRecord(const std::string& shown) {
+        const std::string error = report_.value("error", "");
+        if (!error.empty() && error != "refused" && error != "transfer-failed") {
+            recorder_->failed(error + ": " + report_.value("message", ""));
+        }
+        recorder_->finish(shown);
     }
 
     int closeTrace(int code) {
@@ -355,6 +387,9 @@ private:
         }
         info_ = link_->deviceInfo();
         verdict_ = link_->verdict();
+        if (recorder_) {
+            recorder_->deviceAnswered(info_, verdict_);
+        }
         return ExitSuccess;
     }
 
@@ -469,6 +504,7 @@ private:
     TraceFile trace_;
     FlashDevice device_;
     std::unique_ptr<TracingUsb> tracer_;
+    std::unique_ptr<UpdateRecorder> recorder_;
     std::unique_ptr<DeviceLink> link_;
     bool querying_ = false;
     bool waitingShown_ = false;
@@ -551,6 +587,9 @@ int Flash::update() {
                       *device_.clock, language_);
     const TransferResult result = link_->sendFirmware(progress);
     progress.finish();
+    if (recorder_) {
+        recorder_->transferEnded(result);
+    }
     return transferEnded(result, progress.elapsedS());
 }
 
@@ -616,6 +655,7 @@ int Flash::transferEnded(const TransferResult& result, double seconds) {
 
 int runFlash(const std::vector<std::string>& args, FlashEnvironment& env) {
     FlashOptions options;
+    options.language = env.language;
     if (const auto error = parseFlashOptions(args, options)) {
         Json report = Json::object();
         const int code = usageError(env.err, report, *error, options.language);

@@ -9,8 +9,10 @@
 #include "devicechoice.h"
 #include "flashtool.h"
 #include "portcheck.h"
+#include "recordfolder.h"
 #include "serialports.h"
 #include "simulateddevice.h"
+#include "userpreferences.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
                                   .listDevices = listDevices,
                                   .interrupted = [] { return interruptRequested.load(); },
                                   .columns = terminalColumns,
-                                  .examinePort = zelmark::examinePort};
+                                  .examinePort = zelmark::examinePort,
+                                  .language = zelmark::preferences::usersLanguage(),
+                                  .recordsFolder = zelmark::defaultRecordsFolder()};
     return zelmark::runFlash(args, env);
 }
