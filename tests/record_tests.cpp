@@ -89,6 +89,10 @@ struct RecordCase {
     std::vector<std::string> updateHolds;  // empty: no transfer ran
 };
 
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Recorded : public ::testing::TestWithParam<RecordCase> {};
 
 }  // namespace
