@@ -73,11 +73,12 @@ void TracingUsb::event(const std::string& what, SiStatus status) {
     trace_ << '\n';
 }
 
-// Called before the next write and at the close: the write before them went unanswered.
-void TracingUsb::noteUnanswered() {
+// Called before the next write (the frame goes again: a time-out) and at the close (the exchange
+// ends without the answer): the write before them went unanswered.
+void TracingUsb::noteUnanswered(const char* what) {
     if (awaitingReply_) {
-        char text[64];
-        std::snprintf(text, sizeof text, "time-out: no reply in %.0f ms",
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: no reply in %.0f ms", what,
                       static_cast<double>(clock_.nowUs() - lastWriteUs_) / 1000.0);
         trace_ << stamp() << "    " << text << '\n';
         awaitingReply_ = false;
@@ -100,7 +101,7 @@ SiStatus TracingUsb::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
 }
 
 SiStatus TracingUsb::SI_Close(SiHandle handle) {
-    noteUnanswered();
+    noteUnanswered("closed");
     const SiStatus status = inner_.SI_Close(handle);
     event("close", status);
     return status;
@@ -129,7 +130,7 @@ SiStatus TracingUsb::SI_Write(SiHandle handle, const void* buffer, std::uint32_t
             lastBlockAddress_ = address;
         }
     }
-    noteUnanswered();
+    noteUnanswered("time-out");
     const SiStatus status = inner_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
     // Command 23 is not answered; the frames after it and the information request are.
     const std::string kind = describeWrite(bytes, bytesToWrite, blocksWritten_);

@@ -9,8 +9,9 @@
 
 // Passes every call through to another backend and writes each byte written and read to a trace,
 // with a millisecond time stamp, the direction, and what the bytes are (command 9, block 17 at
-// 0x6000, ACK, NAK). A frame or an information request that drew no byte before the next write or
-// the close is marked as a time-out, with how long the device was given.
+// 0x6000, ACK, NAK). A frame or an information request that drew no byte before it was written
+// again is marked as a time-out, one unanswered at the close as such, each with how long the
+// device was given.
 namespace zelmark {
 
 class TracingUsb final : public UsbXpress {
@@ -41,7 +42,7 @@ private:
     void line(const char* direction, const std::uint8_t* bytes, std::uint32_t size,
               const std::string& what);
     void event(const std::string& what, SiStatus status);
-    void noteUnanswered();
+    void noteUnanswered(const char* what);
 
     UsbXpress& inner_;
     Clock& clock_;
