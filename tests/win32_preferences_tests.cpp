@@ -72,7 +72,6 @@ struct PreferencesWindow : ::testing::Test {
         updater.close();
         EXPECT_EQ(updater.waitForExit(), std::optional<DWORD>(0));
     }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey); }
 };
 
 }  // namespace
