@@ -11,6 +11,7 @@
 #include "devicechoice.h"
 #include "flashtool.h"
 #include "progressline.h"
+#include "recordfolder.h"
 #include "tempdir.h"
 #include "textcatalogue.h"
 #include "virtualzelmark.h"
@@ -37,6 +38,8 @@ struct InProcess {
     std::optional<std::uint64_t> interruptAtMs;  // Ctrl-C from this time on the clock
     bool ctrlCAtPrompt = false;                  // Ctrl-C instead of an answer
     bool ctrlCPressed = false;
+    std::uint8_t language = LangEnglish;  // the user's, without --lang
+    std::filesystem::path recordsFolder;  // none: no records
 
     // Standard input on which the user presses Ctrl-C instead of answering: the read ends
     // without a line, as a read interrupted by the signal does.
@@ -84,7 +87,9 @@ struct InProcess {
                     }
                     return interruptAtFrame != 0 && device &&
                            device->device().stats().framesReceived >= interruptAtFrame;
-                }};
+                },
+            .language = language,
+            .recordsFolder = recordsFolder};
         Outcome result;
         result.code = runFlash(args, env);
         result.out = out.str();
@@ -624,4 +629,55 @@ TEST(DeviceChoice, OpensTheChosenDeviceAndNeverGuesses) {
         EXPECT_EQ(bench->opened, c.opened) << c.attached;
         EXPECT_EQ(choice.SI_Open(1, &handle), SiDeviceNotFound);
     }
+}
+
+// Every info and update leaves a record; `records` lists them newest first, --last prints the
+// newest whole; each holds what the user saw and the exchange's frames.
+TEST(FlashTool, RecordsOfEachExchange) {
+    TempDir home;
+    InProcess tool;
+    tool.recordsFolder = home.path() / "records";
+    EXPECT_TRUE(contains(tool.run({"records"}).out, "No update records in "));
+    tool.setup = [](VirtualZelmark& d) { d.device().faults.unplugAtFrame = 30; };
+    ASSERT_EQ(tool.run({"--simulate", "update", "--yes"}).code, ExitTransferFailed);
+    tool.setup = [](VirtualZelmark&) {};
+    ASSERT_EQ(tool.run({"--simulate=other-model", "info"}).code, ExitSuccess);
+    tool.run({"--simulate=other-model", "image"});  // no exchange, no record
+
+    const Outcome list = tool.run({"records"});
+    EXPECT_EQ(list.code, ExitSuccess);
+    const std::size_t query = list.out.find("serial 4660  information query  refused: other model");
+    const std::size_t update = list.out.find(
+        "serial 4660  update  failed at block 30 (flash 0x7A00): the device went away");
+    EXPECT_NE(query, std::string::npos) << list.out;
+    EXPECT_NE(update, std::string::npos) << list.out;
+    EXPECT_LT(query, update);  // newest first
+
+    const Outcome json = tool.run({"records", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["records"].size(), 2u);
+
+    const Outcome last = tool.run({"records", "--last"});
+    EXPECT_TRUE(contains(last.out, "Program: zelmark-flash " ZELMARK_VERSION "\n"));
+    EXPECT_TRUE(contains(last.out, "Outcome: refused: other model\n"));
+    EXPECT_TRUE(contains(last.out, "Verdict:           refused: model 3099"));  // as shown
+    EXPECT_TRUE(contains(last.out, "-> 8 bytes, command 9: 78 87 09 F6"));
+
+    const std::vector<std::uint8_t> oldest =
+        TempDir::read(RecordFolder(tool.recordsFolder).records().back());
+    const std::string failed(oldest.begin(), oldest.end());
+    for (const char* part :
+         {"Exchange: update", "Serial number: 4660", "block 29 at 0x7800", "block 30 at 0x7A00",
+          "Transfer failed at block 30 of 91", "-> 8 bytes, command 23"}) {
+        EXPECT_TRUE(contains(failed, part)) << part;
+    }
+}
+
+// Without --lang the tool speaks the user's language; --lang still wins.
+TEST(FlashTool, UsersLanguageUnlessLangGiven) {
+    InProcess tool;
+    tool.language = LangDanish;
+    EXPECT_TRUE(contains(tool.run({"--simulate", "info"}).out, "Serienummer:"));
+    EXPECT_TRUE(contains(tool.run({"--simulate", "--lang", "en", "info"}).out, "Serial number:"));
+    EXPECT_TRUE(contains(tool.run({"--lang", "en", "nonsense"}).err, "unknown command"));
+    EXPECT_TRUE(contains(tool.run({"nonsense"}).err, "ukendt kommando"));
 }

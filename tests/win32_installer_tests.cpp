@@ -46,6 +46,10 @@ TEST(WindowsInstaller, InstallsAndUninstallsSilently) {
     EXPECT_TRUE(std::filesystem::exists(target / "uninstall.exe"));
     EXPECT_FALSE(std::filesystem::exists(target / "SiUSBXp.dll"));
     EXPECT_TRUE(std::filesystem::exists(startMenuEntry())) << startMenuEntry().string();
+    // Beside it the entry that opens the records folder, named in the installer's language.
+    const std::filesystem::path menu = startMenuEntry().parent_path();
+    EXPECT_TRUE(std::filesystem::exists(menu / L"Update records.lnk") ||
+                std::filesystem::exists(menu / L"Opdateringslog.lnk"));
     EXPECT_EQ(uninstallValue(L"InstallLocation"), std::optional<std::wstring>(target.wstring()));
     EXPECT_EQ(uninstallValue(L"DisplayVersion"), std::optional<std::wstring>(ZELMARK_VERSION_WIDE));
 

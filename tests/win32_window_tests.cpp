@@ -174,6 +174,33 @@ INSTANTIATE_TEST_SUITE_P(Presets, RefusedDevice,
                              return name;
                          });
 
+// The record of the refused device's query, in the user's folder for such data.
+TEST_F(StandInWindow, LeavesARecordInTheUsersFolder) {
+    const std::filesystem::path records =
+        std::filesystem::path(_wgetenv(L"LOCALAPPDATA")) / L"Zelmark Updater" / L"records";
+    std::filesystem::remove_all(records);
+    auto updater = start("preset=other-model", false);
+    walkToConnect(*updater);
+    plug(true);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtWrongModel)) << narrow(*updater, Comment);
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& each : std::filesystem::directory_iterator(records)) {
+        files.push_back(each.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<std::uint8_t> bytes = TempDir::read(files.front());
+    const std::string record(bytes.begin(), bytes.end());
+    for (const char* part :
+         {"Program: zelmark-updater ", "System: Windows ", "Exchange: information query",
+          "Model: 3099", "Outcome: refused: other model", "-> 8 bytes, command 9: 78 87 09 F6",
+          "<- 22 bytes, reply: 00 55 AA CC 0C 1B"}) {
+        EXPECT_NE(record.find(part), std::string::npos) << part << "\n" << record;
+    }
+}
+
 TEST_F(StandInWindow, CablePulledDuringTheTransferIsSaidAndUpdateOffered) {
     auto updater = start("preset=fit;unplugAt=40", false);
     walkToConnect(*updater);

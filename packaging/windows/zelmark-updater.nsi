@@ -53,6 +53,8 @@ BrandingText "${PRODUCT} ${VERSION}"
 
 LangString SectionPrograms ${LANG_ENGLISH} "Zelmark Updater and zelmark-flash"
 LangString SectionPrograms ${LANG_DANISH} "Zelmark Updater og zelmark-flash"
+LangString RecordsEntry ${LANG_ENGLISH} "Update records"
+LangString RecordsEntry ${LANG_DANISH} "Opdateringslog"
 LangString SectionPath ${LANG_ENGLISH} "Put zelmark-flash on the PATH (command line)"
 LangString SectionPath ${LANG_DANISH} "Læg zelmark-flash på PATH (kommandolinjen)"
 LangString PathAdded ${LANG_ENGLISH} "Added to your PATH: $INSTDIR"
@@ -84,6 +86,10 @@ Section "$(SectionPrograms)" SecPrograms
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\zelmark-updater.exe" "" \
         "$INSTDIR\zelmark-updater.exe" 0
+    ; The folder where the programs leave a record of each exchange with a Zelmark, opened from
+    ; the Start menu; made now, so that the entry opens it before the first record is there.
+    CreateDirectory "$LOCALAPPDATA\${PRODUCT}\records"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(RecordsEntry).lnk" "$LOCALAPPDATA\${PRODUCT}\records"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -154,6 +160,9 @@ Section "Uninstall"
         ${EndIf}
     ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+    ; The records entry under either language's name; the records themselves are the user's.
+    Delete "$SMPROGRAMS\${PRODUCT}\Update records.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\Opdateringslog.lnk"
     RMDir "$SMPROGRAMS\${PRODUCT}"
     Delete "$INSTDIR\zelmark-updater.exe"
     Delete "$INSTDIR\zelmark-flash.exe"

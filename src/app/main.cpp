@@ -6,6 +6,8 @@
 #include "singleinstance.h"
 #include "tform1.h"
 #include "updaterapplication.h"
+#include "updaterecorder.h"
+#include "userpreferences.h"
 
 int main(int argc, char** argv) {
     UpdaterApplication application(argc, argv);
@@ -15,7 +17,12 @@ int main(int argc, char** argv) {
     }
     zelmark::RealClock clock;
     zelmark::SerialUsb usb;
-    TForm1 Form1(usb, clock);
+    zelmark::UpdateRecorder recorder(
+        usb, clock, zelmark::RecordFolder(zelmark::defaultRecordsFolder()), "zelmark-updater");
+    TForm1 Form1(recorder.usb(), clock);
+    Form1.core().setRecorder(&recorder);
+    Form1.core().startIn(zelmark::preferences::usersLanguage(),
+                         zelmark::preferences::rememberLanguage);
     Form1.core().setScratchFilePath(scratchFilePath(QDir::currentPath()).toStdString());
     instance.onActivationRequest([&Form1] { UpdaterApplication::bringToFront(Form1); });
     Form1.show();

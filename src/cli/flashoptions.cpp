@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "flashtexts.h"
+#include "languagechoice.h"
+#include "recordtexts.h"
 #include "textcatalogue.h"
 #include "zelmarkpresets.h"
 
@@ -14,7 +16,7 @@ using namespace flashtext;
 
 namespace {
 
-const char* const Commands[] = {"image", "info", "update", "list"};
+const char* const Commands[] = {"image", "info", "update", "list", "records"};
 
 // An option whose value may be missing: CLI11 then reports it given without one, and the tool
 // says what the value should be instead of CLI11's generic words. It never takes the next word
@@ -49,6 +51,7 @@ std::optional<std::string> readArguments(const std::vector<std::string>& args,
     app.add_flag("--version", options.version);
     app.add_flag("--yes,-y", options.yes);
     app.add_flag("--json", options.json);
+    app.add_flag("--last", options.last);
     CLI::Option* port = valueOption(app, "--port", given.port);
     CLI::Option* simulate = app.add_flag("--simulate{fit}", given.preset);
     CLI::Option* trace = valueOption(app, "--trace", given.trace);
@@ -140,6 +143,9 @@ std::optional<Message> checkTheRest(const Given& given, FlashOptions& options) {
         }
         options.command = command;
     }
+    if (options.last && options.command != "records") {
+        return text(LastNeedsRecords);
+    }
     if (options.command.empty() && !options.help && !options.version) {
         return text(CommandNeeded);
     }
@@ -154,8 +160,10 @@ std::optional<std::string> parseFlashOptions(const std::vector<std::string>& arg
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--json") {
             options.json = true;
-        } else if (args[i] == "--lang" && i + 1 < args.size() && args[i + 1] == "da") {
-            options.language = LangDanish;
+        } else if (args[i] == "--lang" && i + 1 < args.size()) {
+            if (const auto language = languageFromCode(args[i + 1])) {
+                options.language = *language;
+            }
         }
     }
     Given given;

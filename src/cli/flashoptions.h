@@ -15,10 +15,11 @@ struct FlashOptions {
     std::string preset = "fit";
     std::optional<std::uint32_t> device;  // --device N: which of several attached devices
     std::string traceFile;
-    std::uint8_t language = 2;  // English
-    std::string command;        // image, info, update or list
+    std::uint8_t language = 2;  // English, unless the user's language is Danish
+    std::string command;        // image, info, update, list or records
     bool yes = false;
     bool json = false;
+    bool last = false;  // records: the newest one, whole
     bool help = false;
     bool version = false;
 };

@@ -44,6 +44,12 @@ public:
     // Something that went wrong after the command's result: said and kept in the report.
     void warn(const char* key, const std::string& message);
 
+    // A text field as it stands so far (the error's name, its message), empty when not set.
+    std::string field(const std::string& key) const {
+        const auto found = fields_.find(key);
+        return found != fields_.end() && found->is_string() ? found->get<std::string>() : "";
+    }
+
     // Ends the report: with --json the object is written, with its exit code.
     int finish(int code);
 

@@ -5,6 +5,7 @@
 
 #include "flashtexts.h"
 #include "openfailuretext.h"
+#include "recordfolder.h"
 #include "simulateddevice.h"
 
 namespace zelmark {
@@ -93,12 +94,38 @@ int FlashSession::open() {
         tracer_ = std::make_unique<TracingUsb>(*usb, *device_.clock, trace_.stream());
         usb = tracer_.get();
     }
+    if (!env_.recordsFolder.empty()) {
+        recorder_ = std::make_unique<UpdateRecorder>(
+            *usb, *device_.clock, RecordFolder(env_.recordsFolder), "zelmark-flash");
+        recorder_->started(
+            options_.command == "update" ? Exchange::Update : Exchange::InformationQuery, where());
+        usb = &recorder_->usb();
+    }
     link_ = std::make_unique<DeviceLink>(*usb, *device_.clock, embeddedImage(),
                                          LinkHooks{[this] { noticeWaiting(); }, env_.interrupted});
     if (!link_->deviceAttached()) {
         return report_.fail(ExitNoDevice, "no-device", report_.text(NoDevice));
     }
     return ExitSuccess;
+}
+
+void FlashSession::transferEnded(const TransferResult& result) {
+    if (recorder_) {
+        recorder_->transferEnded(result);
+    }
+}
+
+// The outcome the exchange's own steps did not name (no device, no answer, declined, ...) is the
+// tool's message.
+void FlashSession::finishRecord(const std::string& shown) {
+    if (!recorder_) {
+        return;
+    }
+    const std::string error = report_.field("error");
+    if (!error.empty() && error != "refused" && error != "transfer-failed") {
+        recorder_->failed(error + ": " + report_.field("message"));
+    }
+    recorder_->finish(shown);
 }
 
 int FlashSession::openTrace() {
@@ -193,6 +220,9 @@ int FlashSession::query() {
     }
     info_ = link_->deviceInfo();
     verdict_ = link_->verdict();
+    if (recorder_) {
+        recorder_->deviceAnswered(info_, verdict_);
+    }
     return ExitSuccess;
 }
 

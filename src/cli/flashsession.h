@@ -9,6 +9,7 @@
 #include "flashtool.h"
 #include "tracefile.h"
 #include "tracingusb.h"
+#include "updaterecorder.h"
 
 // The device a command of zelmark-flash works on: the one --simulate, --port or --device chose,
 // its trace, the protocol over it and the information query. Every failure on the way is said in
@@ -34,6 +35,10 @@ public:
     // Closes the trace at the end of the command: a trace that could not be written in full
     // turns a success into ExitTraceFailed.
     int closeTrace(int code);
+    // The exchange's update record (when the environment names a records folder): the
+    // transfer's end, and at last everything the user was shown.
+    void transferEnded(const TransferResult& result);
+    void finishRecord(const std::string& shown);
 
     DeviceLink& link() { return *link_; }
     Clock& clock() { return *device_.clock; }
@@ -55,6 +60,7 @@ private:
     bool traceOpen_ = false;
     FlashDevice device_;
     std::unique_ptr<TracingUsb> tracer_;
+    std::unique_ptr<UpdateRecorder> recorder_;
     std::unique_ptr<DeviceLink> link_;
     bool querying_ = false;
     bool waitingShown_ = false;

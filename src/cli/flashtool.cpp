@@ -1,5 +1,6 @@
 #include "flashtool.h"
 
+#include <optional>
 #include <ostream>
 
 #include "flashcommands.h"
@@ -7,17 +8,24 @@
 #include "flashsession.h"
 #include "flashtexts.h"
 #include "imageheader.h"
+#include "outputcopy.h"
+#include "recordlist.h"
 #include "versiontext.h"
 
 namespace zelmark {
 
 namespace {
 
-// The commands that work on a device: the device opened, asked who it is, then the command.
+// The commands that work on a device: the device opened, asked who it is, then the command; the
+// report ended, and then the exchange's update record written with all that the user saw.
 int deviceCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
     // Before anything touches the device: a script that forgot --yes learns it at once.
     if (options.command == "update" && !options.yes && !env.inIsTerminal) {
-        return report.usageError(report.text(flashtext::NeedsYes));
+        return report.finish(report.usageError(report.text(flashtext::NeedsYes)));
+    }
+    std::optional<OutputCopy> shown;
+    if (!env.recordsFolder.empty()) {
+        shown.emplace(std::vector<std::ostream*>{&env.out, &env.err});
     }
     FlashSession session(options, env, report);
     int code = session.open();
@@ -28,15 +36,22 @@ int deviceCommand(const FlashOptions& options, FlashEnvironment& env, FlashRepor
         code = options.command == "info" ? infoCommand(session, report)
                                          : updateCommand(options, env, session, report);
     }
-    return session.closeTrace(code);
+    code = report.finish(session.closeTrace(code));
+    if (shown) {
+        session.finishRecord(shown->text());
+    }
+    return code;
 }
 
 int command(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
     if (options.command == "image") {
-        return imageCommand(report);
+        return report.finish(imageCommand(report));
     }
     if (options.command == "list") {
-        return listCommand(options, env, report);
+        return report.finish(listCommand(options, env, report));
+    }
+    if (options.command == "records") {
+        return report.finish(listRecords(options, env.recordsFolder, env.out, report));
     }
     return deviceCommand(options, env, report);
 }
@@ -45,6 +60,7 @@ int command(const FlashOptions& options, FlashEnvironment& env, FlashReport& rep
 
 int runFlash(const std::vector<std::string>& args, FlashEnvironment& env) {
     FlashOptions options;
+    options.language = env.language;
     const auto error = parseFlashOptions(args, options);
     FlashReport report(env, options.json, options.language);
     if (error) {
@@ -59,7 +75,7 @@ int runFlash(const std::vector<std::string>& args, FlashEnvironment& env) {
                 << VersionText(MainVersion(embeddedImage())) << ")\n";
         return ExitSuccess;
     }
-    return report.finish(command(options, env, report));
+    return command(options, env, report);
 }
 
 }  // namespace zelmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -69,6 +70,11 @@ struct FlashEnvironment {
     std::function<PortCheck(const std::string&)> examinePort = [](const std::string&) {
         return PortCheck{};
     };
+    // The language without --lang: the program gives the user's (languagechoice.h).
+    std::uint8_t language = LangEnglish;
+    // Where each info and update leaves its update record, and where `records` looks; the
+    // program gives the user's folder. Empty: no records.
+    std::filesystem::path recordsFolder{};
 };
 
 int runFlash(const std::vector<std::string>& args, FlashEnvironment& env);

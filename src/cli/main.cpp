@@ -10,7 +10,9 @@
 #include "flashtool.h"
 #include "interruptibleinput.h"
 #include "portcheck.h"
+#include "recordfolder.h"
 #include "serialports.h"
+#include "userpreferences.h"
 
 namespace {
 
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
                                   .listDevices = listDevices,
                                   .interrupted = [] { return interruptRequested.load(); },
                                   .columns = terminalColumns,
-                                  .examinePort = zelmark::examinePort};
+                                  .examinePort = zelmark::examinePort,
+                                  .language = zelmark::preferences::usersLanguage(),
+                                  .recordsFolder = zelmark::defaultRecordsFolder()};
     return zelmark::runFlash(args, env);
 }

@@ -184,6 +184,7 @@ int updateCommand(const FlashOptions& options, FlashEnvironment& env, FlashSessi
     Progress progress(report.talk(), options.json ? env.errIsTerminal : env.outIsTerminal,
                       env.columns, session.clock(), report.language());
     const TransferResult result = session.link().sendFirmware(progress);
+    session.transferEnded(result);
     progress.finish();
     return transferEnded(result, progress.elapsedS(), session, report);
 }

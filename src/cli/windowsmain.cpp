@@ -10,7 +10,9 @@
 #include "flashtexts.h"
 #include "flashtool.h"
 #include "libraryproblemtext.h"
+#include "recordfolder.h"
 #include "siusbxplibrary.h"
+#include "userpreferences.h"
 #include "widetext.h"
 #include "windowsconsole.h"
 
@@ -73,7 +75,9 @@ int wmain(int argc, wchar_t** argv) {
                                   .openDevice = openDevice,
                                   .listDevices = listDevices,
                                   .interrupted = zelmark::console::interrupted,
-                                  .columns = zelmark::console::columns};
+                                  .columns = zelmark::console::columns,
+                                  .language = zelmark::preferences::usersLanguage(),
+                                  .recordsFolder = zelmark::defaultRecordsFolder()};
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.push_back(zelmark::toUtf8(argv[i]));

@@ -6,6 +6,8 @@
 #include "singleinstance.h"
 #include "tform1.h"
 #include "updaterapplication.h"
+#include "updaterecorder.h"
+#include "userpreferences.h"
 #include "virtualdevicepanel.h"
 #include "virtualzelmark.h"
 
@@ -19,7 +21,13 @@ int main(int argc, char** argv) {
     zelmark::VirtualZelmark device(clock);
     device.unplug();  // the user plugs the cable in from the panel, as in step 2
 
-    TForm1 Form1(device, clock);
+    zelmark::UpdateRecorder recorder(device, clock,
+                                     zelmark::RecordFolder(zelmark::defaultRecordsFolder()),
+                                     "zelmark-updater-demo");
+    TForm1 Form1(recorder.usb(), clock);
+    Form1.core().setRecorder(&recorder);
+    Form1.core().startIn(zelmark::preferences::usersLanguage(),
+                         zelmark::preferences::rememberLanguage);
     Form1.setCaptionSuffix(QString::fromLatin1(DemoCaptionSuffix));
     Form1.core().setScratchFilePath(scratchFilePath(QDir::currentPath()).toStdString());
     instance.onActivationRequest([&Form1] { UpdaterApplication::bringToFront(Form1); });

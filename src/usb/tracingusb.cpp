@@ -73,6 +73,18 @@ void TracingUsb::event(const std::string& what, SiStatus status) {
     trace_ << '\n';
 }
 
+// Called before the next write (the frame goes again: a time-out) and at the close (the exchange
+// ends without the answer): the write before them went unanswered.
+void TracingUsb::noteUnanswered(const char* what) {
+    if (awaitingReply_) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: no reply in %.0f ms", what,
+                      static_cast<double>(clock_.nowUs() - lastWriteUs_) / 1000.0);
+        trace_ << stamp() << "    " << text << '\n';
+        awaitingReply_ = false;
+    }
+}
+
 SiStatus TracingUsb::SI_GetNumDevices(std::uint32_t* numDevices) {
     return inner_.SI_GetNumDevices(numDevices);
 }
@@ -89,6 +101,7 @@ SiStatus TracingUsb::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
 }
 
 SiStatus TracingUsb::SI_Close(SiHandle handle) {
+    noteUnanswered("closed");
     const SiStatus status = inner_.SI_Close(handle);
     event("close", status);
     return status;
@@ -117,8 +130,13 @@ SiStatus TracingUsb::SI_Write(SiHandle handle, const void* buffer, std::uint32_t
             lastBlockAddress_ = address;
         }
     }
+    noteUnanswered("time-out");
     const SiStatus status = inner_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
-    std::string what = describeWrite(bytes, bytesToWrite, blocksWritten_);
+    // Command 23 is not answered; the frames after it and the information request are.
+    const std::string kind = describeWrite(bytes, bytesToWrite, blocksWritten_);
+    awaitingReply_ = kind == "command 9" || kind.find("block") != std::string::npos;
+    lastWriteUs_ = clock_.nowUs();
+    std::string what = kind;
     if (status != SiSuccess) {
         what += std::string(", failed: ") + statusName(status);
     }
@@ -135,6 +153,7 @@ SiStatus TracingUsb::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesT
                              std::uint32_t* bytesReturned) {
     const SiStatus status = inner_.SI_Read(handle, buffer, bytesToRead, bytesReturned);
     if (*bytesReturned > 0) {
+        awaitingReply_ = false;
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         line("<-", bytes, *bytesReturned, describeReply(bytes, *bytesReturned));
     } else if (status != SiSuccess) {

@@ -9,7 +9,9 @@
 
 // Passes every call through to another backend and writes each byte written and read to a trace,
 // with a millisecond time stamp, the direction, and what the bytes are (command 9, block 17 at
-// 0x6000, ACK, NAK).
+// 0x6000, ACK, NAK). A frame or an information request that drew no byte before it was written
+// again is marked as a time-out, one unanswered at the close as such, each with how long the
+// device was given.
 namespace zelmark {
 
 class TracingUsb final : public UsbXpress {
@@ -40,6 +42,7 @@ private:
     void line(const char* direction, const std::uint8_t* bytes, std::uint32_t size,
               const std::string& what);
     void event(const std::string& what, SiStatus status);
+    void noteUnanswered(const char* what);
 
     UsbXpress& inner_;
     Clock& clock_;
@@ -47,6 +50,9 @@ private:
     std::uint64_t startUs_;
     unsigned blocksWritten_ = 0;  // distinct code blocks, to number them
     std::uint16_t lastBlockAddress_ = 0;
+    // The last write expects an answer (a block frame, command 9) and nothing has been read since.
+    bool awaitingReply_ = false;
+    std::uint64_t lastWriteUs_ = 0;
 };
 
 }  // namespace zelmark

@@ -12,7 +12,9 @@
 #include "singleinstance.h"
 #include "siusbxplibrary.h"
 #include "textcatalogue.h"
+#include "updaterecorder.h"
 #include "updaterwindow.h"
+#include "userpreferences.h"
 #include "widetext.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
@@ -32,7 +34,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
         RealClock clock;
         SiUsbXpLibrary usb;
-        win32::UpdaterWindow window(usb, clock, instance);
+        UpdateRecorder recorder(usb, clock, RecordFolder(defaultRecordsFolder()),
+                                "zelmark-updater");
+        win32::UpdaterWindow window(recorder.usb(), clock, instance);
+        window.core().setRecorder(&recorder);
+        window.core().startIn(preferences::usersLanguage(), preferences::rememberLanguage);
         window.core().setScratchFilePath(win32::scratchFilePath());
         if (const auto problem = libraryProblemText(usb.loadProblem().kind)) {
             window.core().setStandingProblem(*problem);

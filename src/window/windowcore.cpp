@@ -72,9 +72,32 @@ void WindowCore::run(void (WindowCore::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
+        if (recorder_) {
+            recorder_->failed(error.what());
+        }
         if (hooks_.reportError) {
             hooks_.reportError(error.what());
         }
+        finishRecord(error.what());
+        return;
+    }
+    finishRecord(at(Comment).caption);
+}
+
+// ---- Records -------------------------------------------------------------------------------
+
+void WindowCore::startRecord(Exchange exchange) {
+    if (recorder_) {
+        finishRecord(at(Comment).caption);  // a query just before this exchange, in one handler
+        recorder_->started(exchange);
+    }
+}
+
+// Once the handler that ran an exchange has told the user its outcome. A click or a tick handled
+// while the exchange lets messages through is no end of it.
+void WindowCore::finishRecord(const std::string& shown) {
+    if (recorder_ && operationDepth_ == 0) {
+        recorder_->finish(shown);
     }
 }
 
@@ -180,7 +203,7 @@ void WindowCore::setStandingProblem(TextId text) {
 
 void WindowCore::FormShow() {
     Step = StepStart;
-    Language = LangEnglish;
+    Language = startLanguage_;
     ApplyLanguage();
 
     const FirmwareBoxTexts firmware = firmwareBoxTexts(image_);
@@ -201,11 +224,20 @@ void WindowCore::FormShow() {
 void WindowCore::UKBtnClick() {
     Language = LangEnglish;
     ApplyLanguage();
+    rememberLanguage();
 }
 
 void WindowCore::DKBtnClick() {
     Language = LangDanish;
     ApplyLanguage();
+    rememberLanguage();
+}
+
+// A flag pressed is the language of the next start too.
+void WindowCore::rememberLanguage() {
+    if (rememberLanguage_) {
+        rememberLanguage_(Language);
+    }
 }
 
 void WindowCore::GBtnClick() {
@@ -241,6 +273,7 @@ void WindowCore::ApplyLanguage() {
 // ---- Device information --------------------------------------------------------------------
 
 void WindowCore::ReadDeviceInfo() {
+    startRecord(Exchange::InformationQuery);
     OperationScope operation(*this);
     FileReplyStore reply(scratchFilePath_);
     verdictFormed_ = false;
@@ -249,12 +282,21 @@ void WindowCore::ReadDeviceInfo() {
         outcome = link_.queryInformation(reply);
     } catch (const IoError&) {
         if (closePending_) {
+            if (recorder_) {
+                recorder_->failed("cut short: the window was closed");
+            }
             return;  // the capture was cut short because the window is closing: nothing to say
         }
         throw;
     }
+    if (recorder_) {
+        recorder_->queryEnded(outcome, link_.lastOpenStatus());
+    }
     if (outcome == QueryOutcome::Read) {
         const DeviceInfo info = link_.deviceInfo();
+        if (recorder_) {
+            recorder_->deviceAnswered(info, judge(info, image_));
+        }
         model_.timerRunning = false;
         for (Control caption : {Lap11, Lap12, Lap13, Lap15}) {
             at(caption).visible = true;
@@ -314,12 +356,16 @@ void WindowCore::explainOpenFailure() {
 // ---- Transfer ------------------------------------------------------------------------------
 
 void WindowCore::SendFirmware() {
+    startRecord(Exchange::Update);
     OperationScope operation(*this);
     model_.timerRunning = false;
     TransferDisplay display(*this);
     transferring_ = true;
     const TransferResult result = link_.sendFirmware(display);
     transferring_ = false;
+    if (recorder_) {
+        recorder_->transferEnded(result);
+    }
     switch (result.outcome) {
         case TransferOutcome::NotOpened:
             explainOpenFailure();

@@ -8,6 +8,7 @@
 #include "devicelink.h"
 #include "firmwareimage.h"
 #include "textcatalogue.h"
+#include "updaterecorder.h"
 #include "usbheader.h"
 #include "windowmodel.h"
 
@@ -71,6 +72,15 @@ public:
     void setScratchFilePath(std::string path) { scratchFilePath_ = std::move(path); }
     const std::string& scratchFilePath() const { return scratchFilePath_; }
 
+    // Keeps a record of every information query and transfer; none without one.
+    void setRecorder(UpdateRecorder* recorder) { recorder_ = recorder; }
+    // The language FormShow starts in (English unless told), and who remembers a flag pressed
+    // for the next start.
+    void startIn(std::uint8_t language, std::function<void(std::uint8_t)> rememberChoice) {
+        startLanguage_ = language;
+        rememberLanguage_ = std::move(rememberChoice);
+    }
+
     // A problem that keeps every device away (the device library is missing, say): shown in the
     // explanation in the current language instead of the intro, until the wizard moves on.
     void setStandingProblem(TextId text);
@@ -93,6 +103,9 @@ private:
     void explainOpenFailure();
     void showRefusal();
     void pump();
+    void startRecord(Exchange exchange);
+    void finishRecord(const std::string& shown);
+    void rememberLanguage();
 
     // State.
     std::uint8_t Language = 0;
@@ -114,6 +127,9 @@ private:
     int operationDepth_ = 0;
     bool closePending_ = false;
     bool closeDue_ = false;  // closeDue has said so since the last refused request
+    UpdateRecorder* recorder_ = nullptr;
+    std::uint8_t startLanguage_ = LangEnglish;
+    std::function<void(std::uint8_t)> rememberLanguage_;
 };
 
 }  // namespace zelmark

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "flashoptions.h"
+#include "flashreport.h"
+
+// zelmark-flash records: the update records in the user's folder, newest first (their time, the
+// device's serial number, what ran and how it ended), or with --last the newest one whole.
+namespace zelmark {
+
+int listRecords(const FlashOptions& options, const std::filesystem::path& folder, std::ostream& out,
+                FlashReport& report);
+
+}  // namespace zelmark

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "flashtexts.h"
+
+// What zelmark-flash says about the update records, in Danish and English.
+namespace zelmark::flashtext {
+
+inline constexpr Texts RecordsIn{.danish = "Opdateringslog i %1, nyeste først:",
+                                 .english = "Update records in %1, newest first:"};
+inline constexpr Texts NoRecords{.danish = "Endnu ingen opdateringslog i %1.",
+                                 .english = "No update records in %1 yet."};
+inline constexpr Texts NoRecordsFolder{
+    .danish = "Der er ingen mappe til opdateringslog: systemet angiver ingen (HOME, "
+              "XDG_STATE_HOME eller LOCALAPPDATA).",
+    .english = "There is no folder for update records: the system names none (HOME, "
+               "XDG_STATE_HOME or LOCALAPPDATA)."};
+inline constexpr Texts RecordSerial{.danish = "serienummer %1", .english = "serial %1"};
+inline constexpr Texts NoRecordSerial{.danish = "intet serienummer", .english = "no serial"};
+inline constexpr Texts LastNeedsRecords{.danish = "--last hører til kommandoen records",
+                                        .english = "--last goes with the command records"};
+
+}  // namespace zelmark::flashtext

@@ -1,0 +1,126 @@
+#include "updaterecorder.h"
+
+#include <cstdio>
+
+#include "protocol.h"
+
+namespace zelmark {
+
+namespace {
+
+std::string hex4(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+std::string blockWords(unsigned frame) {
+    return frame == TransferFrameCount ? std::string("the vector block")
+                                       : "block " + std::to_string(frame);
+}
+
+}  // namespace
+
+UpdateRecorder::UpdateRecorder(UsbXpress& device, Clock& clock, RecordFolder folder,
+                               std::string program, WallClock now)
+    : usb_(device, clock),
+      folder_(std::move(folder)),
+      program_(std::move(program) + " " + ZELMARK_VERSION),
+      system_(systemDescription()),
+      now_(std::move(now)) {}
+
+void UpdateRecorder::started(Exchange exchange, std::string device) {
+    record_.emplace();
+    record_->program = program_;
+    record_->system = system_;
+    record_->time = now_();
+    record_->exchange = exchange == Exchange::Update ? "update" : "information query";
+    record_->device = std::move(device);
+    if (exchange == Exchange::Update) {
+        record_->info = lastInfo_;
+        record_->verdict = lastVerdict_;
+    }
+    usb_.startTrace();
+}
+
+void UpdateRecorder::queryEnded(QueryOutcome outcome, SiStatus openStatus) {
+    if (!record_) {
+        return;
+    }
+    switch (outcome) {
+        case QueryOutcome::NotOpened:
+            record_->outcome =
+                std::string("the device could not be opened: ") + statusName(openStatus);
+            break;
+        case QueryOutcome::DeviceGone:
+            record_->outcome = "the device went away during the query";
+            break;
+        case QueryOutcome::Read:
+            break;  // the verdict says it
+    }
+}
+
+void UpdateRecorder::deviceAnswered(const DeviceInfo& info, Verdict verdict) {
+    lastInfo_ = info;
+    lastVerdict_ = verdict;
+    if (record_) {
+        record_->info = info;
+        record_->verdict = verdict;
+        record_->outcome = verdictWords(verdict);
+    }
+}
+
+void UpdateRecorder::failed(const std::string& what) {
+    if (record_) {
+        record_->outcome = what;
+    }
+}
+
+void UpdateRecorder::transferEnded(const TransferResult& result) {
+    if (!record_) {
+        return;
+    }
+    const TransferProgress& at = result.progress;
+    std::string& outcome = record_->outcome;
+    switch (result.outcome) {
+        case TransferOutcome::NotOpened:
+            outcome =
+                std::string("the device could not be opened: ") + statusName(result.lastStatus);
+            return;
+        case TransferOutcome::Completed:
+            outcome = "completed: every frame acknowledged, " + std::to_string(at.byteCounter) +
+                      " bytes, " + std::to_string(at.resends) + " resends";
+            return;
+        case TransferOutcome::Stopped:
+            outcome = "stopped after " + std::to_string(at.frame) + " frames acknowledged";
+            return;
+        case TransferOutcome::Failed:
+            outcome =
+                "failed at " + blockWords(at.frame) + " (flash " + hex4(at.flashAddress) + "): ";
+            if (result.reason == FailureReason::DeviceGone) {
+                outcome += "the device went away";
+            } else {
+                outcome += "no ACK after " + std::to_string(protocol::MaxFrameAttempts) +
+                           " attempts, " +
+                           (result.lastReply < 0
+                                ? std::string("no reply")
+                                : "last reply " + hex4(static_cast<unsigned>(result.lastReply)));
+            }
+            return;
+    }
+}
+
+void UpdateRecorder::finish(const std::string& shown) {
+    if (!record_) {
+        return;
+    }
+    record_->trace = usb_.takeTrace();
+    record_->shown = shown;
+    if (record_->outcome.empty()) {
+        record_->outcome = "ended without an answer";
+    }
+    lastSaved_ = folder_.save(*record_);
+    record_.reset();
+}
+
+}  // namespace zelmark

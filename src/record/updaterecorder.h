@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "devicelink.h"
+#include "recordfolder.h"
+#include "recordingusb.h"
+#include "updaterecord.h"
+
+// Keeps the record of one exchange at a time. The program talks to the device through usb(), which
+// keeps the wire trace in memory; told when an exchange starts, what the device answered and how
+// it ended, the recorder writes the record once the exchange is over and the user has been told
+// its outcome. Writing never throws, and nothing is written while the device is talking.
+namespace zelmark {
+
+enum class Exchange { InformationQuery, Update };
+
+class UpdateRecorder {
+public:
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
+    // program: the program's name, as "zelmark-updater"; the version is added.
+    UpdateRecorder(UsbXpress& device, Clock& clock, RecordFolder folder, std::string program,
+                   WallClock now = std::chrono::system_clock::now);
+    UpdateRecorder(const UpdateRecorder&) = delete;
+    UpdateRecorder& operator=(const UpdateRecorder&) = delete;
+
+    // The device, recorded: what the program gives its DeviceLink.
+    UsbXpress& usb() { return usb_; }
+
+    void started(Exchange exchange, std::string device = {});
+    void queryEnded(QueryOutcome outcome, SiStatus openStatus);
+    void deviceAnswered(const DeviceInfo& info, Verdict verdict);
+    // A reply that holds no whole information record, or another error that ended the exchange.
+    void failed(const std::string& what);
+    void transferEnded(const TransferResult& result);
+    // The exchange is over and the user has been told: the record is written (or, where it
+    // cannot be, dropped). Nothing happens when no exchange was started.
+    void finish(const std::string& shown);
+
+    bool recording() const { return record_.has_value(); }
+    const RecordFolder& folder() const { return folder_; }
+    // The file of the last record written, if it could be written.
+    const std::optional<std::filesystem::path>& lastSaved() const { return lastSaved_; }
+
+private:
+    RecordingUsb usb_;
+    RecordFolder folder_;
+    std::string program_;
+    std::string system_;
+    WallClock now_;
+    std::optional<UpdateRecord> record_;
+    // The device's answer to the last query: the update record repeats what armed it.
+    std::optional<DeviceInfo> lastInfo_;
+    std::optional<Verdict> lastVerdict_;
+    std::optional<std::filesystem::path> lastSaved_;
+};
+
+}  // namespace zelmark
