@@ -18,10 +18,15 @@ void CampaignTally::add(const RunReport& report) {
     }
 }
 
-CampaignTally runCampaign(std::uint32_t firstSeed, unsigned runs, const std::string& scratchFile) {
+CampaignTally runCampaign(std::uint32_t firstSeed, unsigned runs, const std::string& scratchFile,
+                          const std::function<void(const RunReport&)>& watch) {
     CampaignTally tally;
     for (unsigned i = 0; i < runs; ++i) {
-        tally.add(runOne(drawSchedule(firstSeed + i), scratchFile));
+        const RunReport report = runOne(drawSchedule(firstSeed + i), scratchFile);
+        tally.add(report);
+        if (watch) {
+            watch(report);
+        }
     }
     return tally;
 }

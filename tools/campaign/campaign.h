@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@ struct CampaignTally {
     void add(const RunReport& report);
 };
 
-// Runs the seeds firstSeed, firstSeed + 1, ... (runs of them).
-CampaignTally runCampaign(std::uint32_t firstSeed, unsigned runs, const std::string& scratchFile);
+// Runs the seeds firstSeed, firstSeed + 1, ... (runs of them); each report is also handed to
+// watch, when given.
+CampaignTally runCampaign(std::uint32_t firstSeed, unsigned runs, const std::string& scratchFile,
+                          const std::function<void(const RunReport&)>& watch = {});
 
 // "name value" lines, then one line for each run that broke a rule with the seed that replays it.
 void printTally(std::ostream& out, const CampaignTally& tally);

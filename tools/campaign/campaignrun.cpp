@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "faultybus.h"
 #include "protocol.h"
 #include "textcatalogue.h"
+#include "tracingusb.h"
 #include "windowcore.h"
 #include "wizardsteps.h"
 #include "zelmarkpresets.h"
@@ -48,12 +50,14 @@ bool isRefusalText(const std::string& shown) {
 
 class Road {
 public:
-    Road(const FaultSchedule& schedule, const std::string& scratchFile, ImageBytes image)
+    Road(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
+         ImageBytes image)
         : schedule_(schedule),
           image_(image),
           device_(clock_),
           bus_(device_, clock_, schedule),
-          core_(bus_, clock_, image,
+          tracing_(trace ? std::make_unique<TracingUsb>(bus_, clock_, *trace) : nullptr),
+          core_(tracing_ ? static_cast<UsbXpress&>(*tracing_) : bus_, clock_, image,
                 WindowCore::Hooks{[this] { pump(); },
                                   [this](const std::string&) { errorShown_ = true; }}) {
         core_.setScratchFilePath(scratchFile);
@@ -107,6 +111,7 @@ private:
     VirtualClock clock_;
     VirtualZelmark device_;
     FaultyBus bus_;
+    std::unique_ptr<TracingUsb> tracing_;
     WindowCore core_;
     std::uint64_t nextTickUs_ = TickUs;
     std::uint64_t longestHoldUs_ = 0;
@@ -272,8 +277,9 @@ std::string ruleNames(unsigned rules) {
     return names;
 }
 
-RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile, ImageBytes image) {
-    Road road(schedule, scratchFile, image);
+RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
+                 ImageBytes image) {
+    Road road(schedule, scratchFile, trace, image);
     return road.run();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "faultschedule.h"
@@ -48,8 +49,9 @@ struct RunReport {
     std::string shown;            // the explanation text the window was left showing
 };
 
-// Runs one schedule. scratchFile is where the window keeps the information reply.
+// Runs one schedule. scratchFile is where the window keeps the information reply; every byte
+// over the bus goes to trace, when given, as zelmark-flash --trace writes it.
 RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile,
-                 ImageBytes image = embeddedImage());
+                 std::ostream* trace = nullptr, ImageBytes image = embeddedImage());
 
 }  // namespace zelmark::campaign

@@ -1,6 +1,7 @@
 #include "faultybus.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "protocol.h"
 
@@ -30,6 +31,11 @@ SiStatus FaultyBus::SI_GetNumDevices(std::uint32_t* numDevices) {
 
 SiStatus FaultyBus::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
                                         std::uint32_t options) {
+    if (secondAttached_ && !device_.plugged()) {
+        // The second Zelmark answers as any does.
+        std::snprintf(buffer, SiMaxDeviceStringLength, "%s", device_.productString.c_str());
+        return SiSuccess;
+    }
     return device_.SI_GetProductString(deviceNum, buffer, options);
 }
 
