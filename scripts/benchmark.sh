@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the programs and runs both benchmarks: the update on the virtual clock (zelmark-bench)
-# and zelmark-flash in real time through a pseudo-terminal (zelmark-realtime-bench).
+# Builds the programs and runs the benchmarks: the update on the virtual clock (zelmark-bench),
+# zelmark-flash in real time through a pseudo-terminal (zelmark-realtime-bench), the long fault
+# campaign, and each fuzz target for a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,5 +10,9 @@ echo "# virtual clock"
 build/bench/zelmark-bench
 echo "# real time"
 build/bench/zelmark-realtime-bench build/src/cli/zelmark-flash build/tools/zelmark-window-startup
+echo "# fault campaign (virtual clock; a run that breaks a rule is listed with its seed)"
+build/tools/campaign/zelmark-campaign --runs 100000 --seed 1 || echo "campaign: rules broken, see above"
+echo "# fuzzing, three minutes each"
+scripts/fuzz.sh --seconds 180
 echo "# Windows, under wine"
 scripts/benchmark-windows.sh

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev                   # tests
     fonts-liberation2                           # the window's font where MS Sans Serif is missing
     clang-format                                # formatting
+    clang libclang-rt-14-dev                    # the fuzz targets (libFuzzer, scripts/fuzz.sh)
     dpkg-dev file                               # the .deb package
     rpm rpmlint                                 # the .rpm package and its checks
     appstream desktop-file-utils                # the software centres' metadata, checked

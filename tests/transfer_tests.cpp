@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "devicelink.h"
 #include "imageheader.h"
@@ -135,8 +136,9 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
                 EXPECT_EQ(result.progress.frame, c.failedFrame) << c.name;
                 EXPECT_EQ(caseObserver.counted, 0u) << c.name;
             }
-            // Bounded: even a silent device is given up within seconds.
-            EXPECT_LT(caseClock.nowMs(), 20000u) << c.name;
+            // Bounded: even a silent device is given up within seconds. (A lost reply of a
+            // resent frame costs the wait for the owed reply too.)
+            EXPECT_LT(caseClock.nowMs(), 25000u) << c.name;
         }
     }
 }
@@ -217,6 +219,42 @@ TEST_F(TransferFixture, SpareReplyOfAResentFrameIsNeverCreditedToTheNext) {
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
     EXPECT_EQ(device.device().stats().naks, 1u);
     EXPECT_EQ(result.progress.resends, 2u);  // block 20 after the time-out, block 21 after its NAK
+}
+
+// Stray bytes on the line are no reply: the replies owed to a resent frame's earlier writes are
+// still collected before the next frame goes out. Otherwise one ACK too many stays queued, every
+// later frame is credited with its predecessor's ACK, and the vector block with block 91's
+// although the device refused it. The fault campaign found this (seed 1239).
+TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> stray;  // arrives 10 ms after block 7's first copy
+    };
+    const Case cases[] = {
+        {"a stray byte before block 7's ACK", {0x3F}},
+        {"stray bytes with one like a NAK before block 7's ACK", {0xDF, 0xB0, 0xFD, 0x15, 0xAA}},
+    };
+    for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(readModeName(mode));
+            VirtualClock clock;
+            VirtualZelmark device(clock);
+            device.readMode = mode;
+            // Block 7 goes out twice, so the vector block is the device's 93rd frame; its first
+            // copy is refused.
+            device.device().faults.nak.atFrames = {93};
+            device.onBlockFrame = [&](unsigned frame) {
+                if (frame == 7) {
+                    device.strayFromDevice(c.stray, 10'000);
+                }
+            };
+            DeviceLink link(device, clock, embeddedImage());
+            CountingObserver observer;
+            const TransferResult result = link.sendFirmware(observer);
+            EXPECT_EQ(result.outcome, TransferOutcome::Completed) << c.name;
+            EXPECT_TRUE(device.flashEquals(embeddedImage())) << c.name;
+        }
+    }
 }
 
 TEST_F(TransferFixture, DeviceThatDoesNotOpenGetsNothing) {

@@ -211,7 +211,24 @@ bool DeviceLink::deviceAttached() {
     return usb_.SI_GetNumDevices(&count) == SiSuccess && count > 0;
 }
 
-void DeviceLink::discardQueued(unsigned& repliesSeen) {
+// What the reads since a frame's first write brought. ACK and NAK are replies, one owed to each
+// whole write. Any other byte is no reply to any write (a stray byte on the line, an answer
+// that is neither): once one has come, bytes like replies may be strays too, and counting them
+// cannot say whether every owed reply is in.
+struct DeviceLink::RepliesSeen {
+    unsigned replies = 0;
+    bool foreign = false;
+
+    void add(const std::uint8_t* bytes, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const bool reply = bytes[i] == Ack || bytes[i] == Nak;
+            replies += reply ? 1 : 0;
+            foreign = foreign || !reply;
+        }
+    }
+};
+
+void DeviceLink::discardQueued(RepliesSeen& seen) {
     // Bounded, so that a device that keeps talking cannot hold the transfer here.
     for (int reads = 0; reads < MaxDiscardReads; ++reads) {
         std::uint32_t queued = 0;
@@ -225,7 +242,25 @@ void DeviceLink::discardQueued(unsigned& repliesSeen) {
             read == 0) {
             return;
         }
-        repliesSeen += read;
+        seen.add(RxBuf.data(), std::min<std::uint32_t>(read, BufferSize));
+    }
+}
+
+// Each earlier write of an acknowledged frame is owed a reply: they are collected and dropped so
+// that none is taken for the next frame's. On a line that brought other bytes too, the count
+// cannot be trusted, and the line is read until it has been quiet for a while.
+void DeviceLink::collectOwedReplies(unsigned writes, RepliesSeen& seen) {
+    while (seen.replies < writes) {
+        const Reception late = receive(deadlineIn(LateReplyLimitMs), false);
+        if (late.result != WaitResult::Queued) {
+            return;
+        }
+        seen.add(RxBuf.data(), late.count);
+    }
+    for (int reads = 0; seen.foreign && reads < MaxDiscardReads; ++reads) {
+        if (receive(deadlineIn(LineQuietGapMs), false).result != WaitResult::Queued) {
+            return;
+        }
     }
 }
 
@@ -235,13 +270,13 @@ void DeviceLink::discardQueued(unsigned& repliesSeen) {
 // same frame and is dropped, so no reply is ever credited to another frame.
 DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, TransferResult& result) {
     unsigned writes = 0;  // whole writes of this frame, each owed a reply
-    unsigned repliesSeen = 0;
+    RepliesSeen seen;
     result.lastReply = -1;
     for (unsigned attempt = 1; attempt <= MaxFrameAttempts; ++attempt) {
         if (attempt > 1) {
             ++progress.resends;
         }
-        discardQueued(repliesSeen);
+        discardQueued(seen);
         const SiStatus writeStatus =
             usb_.SI_Write(DeviceHandle, TxBuf.data(), BlockFrameSize, &lastWritten_);
         result.lastStatus = writeStatus;
@@ -264,19 +299,11 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
             }
             continue;  // no reply in time: the frame goes out again
         }
-        repliesSeen += reply.count;
+        seen.add(RxBuf.data(), reply.count);
         // Only the first byte of a read counts.
         result.lastReply = RxBuf[0];
         if (RxBuf[0] == Ack) {
-            // Each earlier write of this frame is owed a reply: collect and drop them so that
-            // none is taken for the next frame's.
-            while (repliesSeen < writes) {
-                const Reception late = receive(deadlineIn(ReplyTimeoutMs), false);
-                if (late.result != WaitResult::Queued) {
-                    break;
-                }
-                repliesSeen += late.count;
-            }
+            collectOwedReplies(writes, seen);
             return FrameResult::Acknowledged;
         }
         if (RxBuf[0] == Nak && attempt < MaxFrameAttempts) {

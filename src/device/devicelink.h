@@ -114,7 +114,9 @@ private:
     std::uint64_t deadlineIn(std::uint32_t ms) const {
         return clock_.nowUs() + std::uint64_t{ms} * 1000;
     }
-    void discardQueued(unsigned& repliesSeen);
+    struct RepliesSeen;
+    void discardQueued(RepliesSeen& seen);
+    void collectOwedReplies(unsigned writes, RepliesSeen& seen);
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
     bool open();
 

@@ -161,14 +161,26 @@ SiStatus VirtualZelmark::SI_Write(SiHandle handle, const void* buffer, std::uint
         if (arrivedUs >= cablePulledAtUs_) {
             continue;
         }
-        wire_.bytesFromDevice += emission.bytes.size();
-        Packet packet{arrivedUs, emission.bytes};
-        auto at = std::upper_bound(
-            received_.begin(), received_.end(), packet,
-            [](const Packet& a, const Packet& b) { return a.readableAtUs < b.readableAtUs; });
-        received_.insert(at, std::move(packet));
+        arrive(Packet{arrivedUs, emission.bytes});
     }
     return SiSuccess;
+}
+
+void VirtualZelmark::strayFromDevice(std::vector<std::uint8_t> bytes, std::uint64_t delayUs) {
+    noticeUnplug();
+    const std::uint64_t arrivedUs = clock_.nowUs() + delayUs;
+    if (!plugged() || bytes.empty() || arrivedUs >= cablePulledAtUs_) {
+        return;
+    }
+    arrive(Packet{arrivedUs, std::move(bytes)});
+}
+
+void VirtualZelmark::arrive(Packet packet) {
+    wire_.bytesFromDevice += packet.bytes.size();
+    auto at = std::upper_bound(
+        received_.begin(), received_.end(), packet,
+        [](const Packet& a, const Packet& b) { return a.readableAtUs < b.readableAtUs; });
+    received_.insert(at, std::move(packet));
 }
 
 std::uint32_t VirtualZelmark::readableBytes() const {

@@ -63,6 +63,11 @@ public:
     // although bytes are queued.
     std::set<unsigned> emptyReads;
 
+    // Bytes on the line from the device's side that are no answer of its own (noise, a stray
+    // byte): readable delayUs from now, in arrival order among the device's answers. Nothing
+    // arrives while the cable is out.
+    void strayFromDevice(std::vector<std::uint8_t> bytes, std::uint64_t delayUs);
+
     bool isOpen() const { return open_; }
     const WireStats& wireStats() const { return wire_; }
     bool flashEquals(ImageBytes image) const;
@@ -98,6 +103,8 @@ private:
 
     static std::uint64_t wireUs(std::uint64_t bytes) { return (bytes * ByteTimeNs + 999) / 1000; }
     SiStatus checkHandle(SiHandle handle) const;
+    // Queues bytes from the device's side, in the order of their arrival.
+    void arrive(Packet packet);
     std::uint32_t readableBytes() const;
     // When the next answer on its way becomes readable; Never when none is.
     std::uint64_t nextArrivalUs() const;

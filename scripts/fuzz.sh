@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs each one from its seeds in fuzz/corpus/ for the given time:
+#
+#   scripts/fuzz.sh [--seconds N] [--build DIR] [TARGET...]
+#
+# Defaults: 10 seconds each, build-fuzz/, every target. What a target finds is left as a crash
+# file in DIR/findings/TARGET/ and ends the script with an error. Each target's line of figures
+# ("fuzz TARGET runs N coverage C features F seconds S") goes to standard output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=10
+build=build-fuzz
+targets=()
+while (($#)); do
+    case "$1" in
+        --seconds) seconds="$2"; shift 2 ;;
+        --build) build="$2"; shift 2 ;;
+        *) targets+=("$1"); shift ;;
+    esac
+done
+# Absolute: a target may change its current folder (the arguments' target works in a scratch
+# folder of its own).
+build="$(realpath -m "$build")"
+if ((${#targets[@]} == 0)); then
+    targets=(inforeply_fuzzer transferreplies_fuzzer flasharguments_fuzzer readback_fuzzer)
+fi
+
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELMARK_FUZZ=ON -DZELMARK_SANITIZE=ON -DZELMARK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in "${targets[@]}"; do
+    name="${target%_fuzzer}"
+    # The run's own corpus grows in the build folder; the repository's seeds stay as they are.
+    corpus="$build/corpus/$name"
+    findings="$build/findings/$name"
+    mkdir -p "$corpus" "$findings"
+    log="$build/$name.log"
+    status=0
+    "$build/fuzz/$target" "$corpus" "$PWD/fuzz/corpus/$name" -max_total_time="$seconds" \
+        -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
+    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
+    echo "fuzz $name runs ${runs:-0} coverage ${cov:-0} features ${ft:-0} seconds $seconds"
+    if ((status != 0)); then
+        echo "fuzz $name FOUND a fault (exit $status): $findings/, log $log" >&2
+        tail -40 "$log" >&2
+        exit 1
+    fi
+done

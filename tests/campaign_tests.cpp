@@ -1,0 +1,97 @@
+// The fault campaign in the tests: a short campaign over a fixed list of seeds, every run of
+// which must keep the program's promises, and the seeds of faults the long campaign found, each
+// replayed. The long campaign is a benchmark (scripts/benchmark.sh).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "campaign.h"
+#include "protocol.h"
+#include "tempdir.h"
+#include "virtualzelmark.h"
+
+using namespace zelmark;
+using namespace zelmark::campaign;
+
+namespace {
+
+constexpr std::uint32_t ShortCampaignFirstSeed = 1;
+constexpr unsigned ShortCampaignRuns = 3000;
+
+}  // namespace
+
+TEST(Campaign, ShortCampaignKeepsEveryPromise) {
+    TempDir scratch;
+    const CampaignTally tally =
+        runCampaign(ShortCampaignFirstSeed, ShortCampaignRuns, scratch.file("version.tmp"));
+    for (const RunReport& report : tally.broken) {
+        ADD_FAILURE() << "seed " << report.seed << " broke " << ruleNames(report.broken) << ": "
+                      << describe(drawSchedule(report.seed));
+    }
+    EXPECT_EQ(tally.runs, ShortCampaignRuns);
+    // The schedules reach every end the window can come to, so the promises are checked on each.
+    for (const Outcome outcome :
+         {Outcome::Success, Outcome::Refused, Outcome::TransferFailed, Outcome::ErrorShown,
+          Outcome::WaitingForCable, Outcome::SeveralDevices, Outcome::DeviceBusy}) {
+        EXPECT_GT(tally.outcomes[static_cast<std::size_t>(outcome)], 0u) << outcomeName(outcome);
+    }
+}
+
+// Faults the long campaign found, each mended; the seed replays the run that found it.
+TEST(Campaign, SeedsOfMendedFaultsKeepEveryPromise) {
+    struct Case {
+        std::uint32_t seed;
+        const char* found;
+    };
+    const Case cases[] = {
+        {1239,
+         "stray bytes before an ACK were counted as replies: the vector block was credited "
+         "with block 91's spare ACK while the device stayed silent"},
+        {47192,
+         "stray bytes with one like a NAK, once only ACK and NAK counted as replies: the "
+         "same, the vector block's NAK unread"},
+        {69439,
+         "replies late by 2.8 s: an owed reply came after the wait for it and was taken for "
+         "the next frame's"},
+        {93768, "late replies and refusals: one owed reply left queued for the next frame"},
+    };
+    TempDir scratch;
+    for (const Case& c : cases) {
+        const RunReport report = runOne(drawSchedule(c.seed), scratch.file("version.tmp"));
+        EXPECT_EQ(report.broken, 0u)
+            << "seed " << c.seed << " (" << c.found << ") broke " << ruleNames(report.broken);
+    }
+}
+
+// The rules catch what they are there for: faults no program can see through, planted by hand.
+TEST(Campaign, RulesCatchPlantedFaults) {
+    struct Case {
+        const char* name;
+        std::function<void(FaultSchedule&)> plant;
+        unsigned broken;
+    };
+    const Case cases[] = {
+        {"a stray ACK answers the vector block of a device fallen silent",
+         [](FaultSchedule& s) {
+             s.transfer.silentFromFrame = 92;
+             // Writes: command 9, command 23, blocks 1 to 91, then the vector block.
+             s.strays.push_back({94, 1000, {protocol::Ack}});
+         },
+         FalseSuccess},
+        {"a refused device's reply carries a fitting record first",
+         [](FaultSchedule& s) {
+             s.preset = "other-model";
+             s.infoReply.leading = {0xCC, 0x0C, 0x1A, 0x34, 0x12, 0, 0, 0, 0x68,
+                                    0x00, 0,    0,    0x01, 0x64, 0, 0, 0};
+         },
+         WrongDevice},
+    };
+    TempDir scratch;
+    for (const Case& c : cases) {
+        FaultSchedule schedule;
+        schedule.seed = 1;
+        c.plant(schedule);
+        const RunReport report = runOne(schedule, scratch.file("version.tmp"));
+        EXPECT_EQ(report.broken, c.broken) << c.name << ": " << ruleNames(report.broken);
+    }
+}

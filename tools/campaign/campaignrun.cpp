@@ -1,0 +1,286 @@
+#include "campaignrun.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "faultybus.h"
+#include "protocol.h"
+#include "textcatalogue.h"
+#include "tracingusb.h"
+#include "windowcore.h"
+#include "wizardsteps.h"
+#include "zelmarkpresets.h"
+
+namespace zelmark::campaign {
+
+namespace {
+
+constexpr std::uint64_t TickUs = 1'000'000;  // the presence timer's interval
+// The owner gives up waiting for anything more after this many quiet ticks, and every run ends
+// after RunLimitUs on the virtual clock whatever happens.
+constexpr unsigned PatienceTicks = 20;
+constexpr std::uint64_t RunLimitUs = 600'000'000;
+// The owner presses UPDATE again after a failed transfer, up to this many times in all.
+constexpr unsigned UpdatePresses = 2;
+
+std::string english(TextId id) {
+    return catalogueText(id, LangEnglish);
+}
+
+// The refusal the window must show for a preset, or none for a fitting device.
+std::optional<TextId> expectedRefusal(const std::string& preset) {
+    if (preset == "other-model") {
+        return TxtWrongModel;
+    }
+    if (preset == "other-submodel") {
+        return TxtWrongSubmodel;
+    }
+    if (preset == "old-updater") {
+        return TxtWrongFirmware;
+    }
+    return std::nullopt;
+}
+
+bool isRefusalText(const std::string& shown) {
+    return shown == english(TxtWrongModel) || shown == english(TxtWrongSubmodel) ||
+           shown == english(TxtWrongFirmware);
+}
+
+class Road {
+public:
+    Road(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
+         ImageBytes image)
+        : schedule_(schedule),
+          image_(image),
+          device_(clock_),
+          bus_(device_, clock_, schedule),
+          tracing_(trace ? std::make_unique<TracingUsb>(bus_, clock_, *trace) : nullptr),
+          core_(tracing_ ? static_cast<UsbXpress&>(*tracing_) : bus_, clock_, image,
+                WindowCore::Hooks{[this] { pump(); },
+                                  [this](const std::string&) { errorShown_ = true; }}) {
+        core_.setScratchFilePath(scratchFile);
+        ZelmarkEmulator& emulator = device_.device();
+        emulator.identity = *presetIdentity(schedule.preset);
+        emulator.infoReply = schedule.infoReply;
+        emulator.timing.infoAnswerUs = schedule.infoAnswerUs;
+        emulator.faults = schedule.transfer;
+        device_.readMode = schedule.readMode;
+        device_.shortWrites = schedule.shortWrites;
+        device_.emptyReads = schedule.emptyReads;
+        if (!schedule.attachedAtStart || schedule.neighbours == Neighbours::NoneAtAll) {
+            device_.unplug();
+        }
+    }
+
+    RunReport run();
+
+private:
+    const ControlState& at(Control control) const { return core_.model()[control]; }
+    // The timer's ticks come between the window's messages, also during an exchange, but not
+    // inside a tick of their own (as Qt's timers do).
+    void pump() {
+        if (clock_.nowUs() >= nextTickUs_ && !ticking_) {
+            nextTickUs_ = clock_.nowUs() + TickUs;
+            tick();
+        }
+    }
+    void tick() {
+        ticking_ = true;
+        core_.tick();
+        ticking_ = false;
+    }
+    // One event from the owner or the timer. How long it held the owner after the device's last
+    // byte (or after the event itself, when the device said nothing since) is what the hang rule
+    // measures.
+    void act(const std::function<void()>& event) {
+        const std::uint64_t start = clock_.nowUs();
+        event();
+        const std::uint64_t since = std::max(start, bus_.record().lastHeardUs);
+        longestHoldUs_ = std::max(longestHoldUs_, clock_.nowUs() - since);
+    }
+    bool pressable() const;
+    bool ended() const;
+    void ownerLooksAtTheBus();
+    Outcome outcome() const;
+    unsigned brokenRules(Outcome outcome, bool reachedLimit) const;
+
+    const FaultSchedule& schedule_;
+    ImageBytes image_;
+    VirtualClock clock_;
+    VirtualZelmark device_;
+    FaultyBus bus_;
+    std::unique_ptr<TracingUsb> tracing_;
+    WindowCore core_;
+    std::uint64_t nextTickUs_ = TickUs;
+    std::uint64_t longestHoldUs_ = 0;
+    bool errorShown_ = false;
+    bool ticking_ = false;
+    bool pluggedWhenAsked_ = false;
+    unsigned updatePresses_ = 0;
+};
+
+bool Road::pressable() const {
+    const ControlState& go = at(Control::GoBtn);
+    if (!go.enabled) {
+        return false;
+    }
+    if (go.caption == english(TxtUpdate)) {
+        return updatePresses_ < UpdatePresses;
+    }
+    return go.caption == "Start" || go.caption == english(TxtNextStep);
+}
+
+bool Road::ended() const {
+    const std::string& shown = at(Control::Comment).caption;
+    return errorShown_ || core_.step() == StepUnplug ||
+           (core_.step() == StepFinish && isRefusalText(shown)) ||
+           (shown == english(TxtTransferFailed) && updatePresses_ >= UpdatePresses);
+}
+
+// The owner plugs the cable in when the window asks for it (once), and a second device arrives
+// once the first has been read, when the schedule says so.
+void Road::ownerLooksAtTheBus() {
+    if (!schedule_.attachedAtStart && schedule_.neighbours != Neighbours::NoneAtAll &&
+        !pluggedWhenAsked_ && core_.step() == StepConnect) {
+        device_.plug();
+        pluggedWhenAsked_ = true;
+    }
+    if (schedule_.neighbours == Neighbours::SecondAfterTheQuery && !bus_.secondDeviceAttached() &&
+        (core_.step() == StepUpdate || core_.step() == StepFinish)) {
+        bus_.attachSecondDevice();
+    }
+}
+
+RunReport Road::run() {
+    act([this] { core_.shown(); });
+    unsigned quietTicks = 0;
+    bool reachedLimit = false;
+    while (!ended()) {
+        if (clock_.nowUs() >= RunLimitUs) {
+            reachedLimit = true;
+            break;
+        }
+        ownerLooksAtTheBus();
+        if (pressable()) {
+            if (at(Control::GoBtn).caption == english(TxtUpdate)) {
+                ++updatePresses_;
+            }
+            act([this] { core_.click(Control::GoBtn); });
+            quietTicks = 0;
+            continue;
+        }
+        if (++quietTicks > PatienceTicks) {
+            break;  // the window waits for something the owner will not do
+        }
+        clock_.sleepUs(nextTickUs_ - std::min(nextTickUs_, clock_.nowUs()));
+        nextTickUs_ = clock_.nowUs() + TickUs;
+        act([this] { tick(); });
+    }
+    RunReport report;
+    report.seed = schedule_.seed;
+    report.outcome = outcome();
+    report.broken = brokenRules(report.outcome, reachedLimit);
+    report.longestHoldUs = longestHoldUs_;
+    report.blockFrames = bus_.record().blockFramesWritten;
+    report.virtualUs = clock_.nowUs();
+    report.shown = at(Control::Comment).caption;
+    return report;
+}
+
+Outcome Road::outcome() const {
+    const std::string& shown = at(Control::Comment).caption;
+    if (errorShown_) {
+        return Outcome::ErrorShown;
+    }
+    if (core_.step() == StepUnplug) {
+        return Outcome::Success;
+    }
+    if (isRefusalText(shown)) {
+        return Outcome::Refused;
+    }
+    if (shown == english(TxtTransferFailed)) {
+        return Outcome::TransferFailed;
+    }
+    if (shown == english(TxtConnect)) {
+        return Outcome::WaitingForCable;
+    }
+    if (shown == english(TxtSeveralDevices)) {
+        return Outcome::SeveralDevices;
+    }
+    if (shown == english(TxtDeviceBusy)) {
+        return Outcome::DeviceBusy;
+    }
+    return Outcome::Other;
+}
+
+unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
+    unsigned broken = 0;
+    if (outcome == Outcome::Success && !device_.flashEquals(image_)) {
+        broken |= FalseSuccess;
+    }
+    const std::optional<TextId> refusal = expectedRefusal(schedule_.preset);
+    const std::string& shown = at(Control::Comment).caption;
+    if (refusal) {
+        if (bus_.record().blockFramesWritten > 0 || outcome == Outcome::Success ||
+            (outcome == Outcome::Refused && shown != english(*refusal))) {
+            broken |= WrongDevice;
+        }
+    } else if (outcome == Outcome::Refused) {
+        broken |= WrongDevice;
+    }
+    if (reachedLimit || longestHoldUs_ > HangLimitUs) {
+        broken |= Hang;
+    }
+    if (bus_.record().longestRepeat > protocol::MaxFrameAttempts) {
+        broken |= RetryOverrun;
+    }
+    return broken;
+}
+
+}  // namespace
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Success:
+            return "success";
+        case Outcome::Refused:
+            return "refused";
+        case Outcome::TransferFailed:
+            return "transfer_failed";
+        case Outcome::ErrorShown:
+            return "error_shown";
+        case Outcome::WaitingForCable:
+            return "waiting_for_cable";
+        case Outcome::SeveralDevices:
+            return "several_devices";
+        case Outcome::DeviceBusy:
+            return "device_busy";
+        case Outcome::Other:
+            return "other";
+    }
+    return "?";
+}
+
+std::string ruleNames(unsigned rules) {
+    std::string names;
+    auto add = [&](Rule rule, const char* name) {
+        if (rules & rule) {
+            names += names.empty() ? name : std::string(",") + name;
+        }
+    };
+    add(FalseSuccess, "false-success");
+    add(WrongDevice, "wrong-device");
+    add(Hang, "hang");
+    add(RetryOverrun, "retry-overrun");
+    return names;
+}
+
+RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
+                 ImageBytes image) {
+    Road road(schedule, scratchFile, trace, image);
+    return road.run();
+}
+
+}  // namespace zelmark::campaign

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "virtualzelmark.h"
+#include "zelmarkemulator.h"
+
+// One run of the fault campaign as drawn from its seed: which device is at the end of the cable,
+// how the owner attaches it, and every fault the run meets on the way. The same seed always
+// draws the same schedule, so a seed is all it takes to replay a run.
+namespace zelmark::campaign {
+
+// Who else is on the bus.
+enum class Neighbours {
+    Alone,                // the Zelmark is the only device
+    NoneAtAll,            // the owner never connects it
+    SecondFromStart,      // a second Zelmark is attached all along
+    SecondAfterTheQuery,  // a second Zelmark is plugged in once the first has been read
+};
+
+// Bytes on the line that the device did not send as an answer, arriving delayUs after the
+// host's write number afterWrite (counted from 1 over the whole run). None come after the
+// information command: the reply's own stray bytes are its leading and trailing ones.
+struct StrayBytes {
+    unsigned afterWrite = 0;
+    std::uint64_t delayUs = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct FaultSchedule {
+    std::uint32_t seed = 0;
+
+    // The device: "fit", "corrupt" (a damaged program, still fit) or one of the refusals.
+    std::string preset = "fit";
+    ReadMode readMode = ReadMode::Early;
+    bool attachedAtStart = true;  // otherwise the owner plugs it in when the window asks
+    Neighbours neighbours = Neighbours::Alone;
+
+    // The information reply: stray bytes before and after it, its pieces, and how late it comes.
+    InfoReplyShape infoReply;
+    std::uint32_t infoAnswerUs = 1000;
+
+    // The device's answers to block frames.
+    TransferFaults transfer;
+
+    // The host's side of the library: writes that take half the bytes, reads that bring nothing
+    // although bytes are queued (both counted from 1 since the device was opened).
+    std::set<unsigned> shortWrites;
+    std::set<unsigned> emptyReads;
+
+    std::vector<StrayBytes> strays;
+    // The cable is pulled when the host has sent this many bytes (0: never).
+    std::uint64_t pullAtByte = 0;
+    // From the host's write number silentFromWrite on, the device hears nothing (0: never).
+    unsigned silentFromWrite = 0;
+
+    // Whether the image is to be refused for this device.
+    bool refused() const;
+};
+
+FaultSchedule drawSchedule(std::uint32_t seed);
+
+// One line that names every fault of the schedule, for the report of a run that broke a rule.
+std::string describe(const FaultSchedule& schedule);
+
+}  // namespace zelmark::campaign
