@@ -1,20 +1,26 @@
-// Every file the program reads back, with whatever it may hold. Today that is the scratch file
-// version.tmp, which the window's information query writes and reads the record back from: the
-// query must come to the verdict the file's bytes say, or to "Read beyond end of file".
+// Every file the program reads back, with whatever it may hold: the scratch file version.tmp,
+// which the window's information query writes and reads the record back from (the query must
+// come to the verdict the file's bytes say, or to "Read beyond end of file"); an update record,
+// which `zelmark-flash records` lists (each field it takes is one line); and the settings file
+// with the remembered language (the start is in Danish or English, whatever the file holds).
 //
-// Input: a byte that chooses the file, then its contents. A reader of a new file (the update
-// records, the remembered settings) becomes one more row of Files, with its seeds in
-// fuzz/corpus/readback/ beginning with its row's number.
+// Input: a byte that chooses the file, then its contents. A reader of a new file becomes one more
+// row of Files, with its seeds in fuzz/corpus/readback/ beginning with its row's number.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "languagechoice.h"
 #include "replyquery.h"
+#include "textcatalogue.h"
+#include "updaterecord.h"
+#include "userpreferences.h"
 
 using namespace zelmark;
 using namespace zelmark::fuzz;
@@ -34,6 +40,40 @@ void readScratchReply(const std::vector<std::uint8_t>& contents) {
     }
 }
 
+void write(const std::filesystem::path& file, const std::vector<std::uint8_t>& contents) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(contents.data()),
+              static_cast<std::streamsize>(contents.size()));
+}
+
+bool oneLine(const std::string& field) {
+    return field.find('\n') == std::string::npos;
+}
+
+// An update record as `zelmark-flash records` reads its head.
+void readRecord(const std::vector<std::uint8_t>& contents) {
+    const std::filesystem::path file = scratchFolder() / "records" / "2026-12-12_10-00-00.txt";
+    write(file, contents);
+    if (const auto summary = readRecordSummary(file)) {
+        if (!oneLine(summary->time) || !oneLine(summary->serial) || !oneLine(summary->exchange) ||
+            !oneLine(summary->outcome)) {
+            std::abort();
+        }
+    }
+}
+
+// The settings file with the language a flag press left (XDG_CONFIG_HOME points into the
+// scratch folder).
+void readSettings(const std::vector<std::uint8_t>& contents) {
+    write(scratchFolder() / "config" / "zelmark-updater" / "settings.conf", contents);
+    const std::uint8_t language =
+        startLanguage(preferences::rememberedLanguage(), preferences::systemLocale());
+    if (language != LangDanish && language != LangEnglish) {
+        std::abort();
+    }
+}
+
 struct File {
     const char* name;
     void (*readBack)(const std::vector<std::uint8_t>& contents);
@@ -41,6 +81,8 @@ struct File {
 
 constexpr File Files[] = {
     {"version.tmp", readScratchReply},
+    {"update record", readRecord},
+    {"settings.conf", readSettings},
 };
 
 }  // namespace
@@ -49,6 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "zelmark-fuzz-files-XXXXXX").string();
     scratchFolder() = ::mkdtemp(pattern.data());
+    ::setenv("XDG_CONFIG_HOME", (scratchFolder() / "config").c_str(), 1);
     return 0;
 }
 
