@@ -15,6 +15,9 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; The files get the time they are installed at, not the build's: the same commit makes the same
+; installer.
+SetDateSave off
 
 !define PRODUCT "Zelmark Updater"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelmarkUpdater"
