@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs each one from its seeds in fuzz/corpus/ for the given time:
 #
-#   scripts/fuzz.sh [--seconds N] [--build DIR] [TARGET...]
+#   scripts/fuzz.sh [--seconds N | --runs N] [--build DIR] [TARGET...]
 #
 # Defaults: 10 seconds each, build-fuzz/, every target. What a target finds is left as a crash
 # file in DIR/findings/TARGET/ and ends the script with an error. Each target's line of figures
@@ -10,11 +10,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=10
+runs_limit=""
 build=build-fuzz
 targets=()
 while (($#)); do
     case "$1" in
         --seconds) seconds="$2"; shift 2 ;;
+        --runs) runs_limit="$2"; shift 2 ;;
         --build) build="$2"; shift 2 ;;
         *) targets+=("$1"); shift ;;
     esac
@@ -40,12 +42,19 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     log="$build/$name.log"
     status=0
-    "$build/fuzz/$target" "$corpus" "$PWD/fuzz/corpus/$name" -max_total_time="$seconds" \
+    # --runs: a fixed number of inputs from a fixed seed, so that the tests' brief run tries the
+    # same inputs every time instead of whatever a few seconds reach.
+    limit=(-max_total_time="$seconds")
+    if [ -n "$runs_limit" ]; then
+        limit=(-runs="$runs_limit" -seed=1)
+    fi
+    started=$SECONDS
+    "$build/fuzz/$target" "$corpus" "$PWD/fuzz/corpus/$name" "${limit[@]}" \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
     ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
-    echo "fuzz $name runs ${runs:-0} coverage ${cov:-0} features ${ft:-0} seconds $seconds"
+    echo "fuzz $name runs ${runs:-0} coverage ${cov:-0} features ${ft:-0} seconds $((SECONDS - started))"
     if ((status != 0)); then
         echo "fuzz $name FOUND a fault (exit $status): $findings/, log $log" >&2
         tail -40 "$log" >&2
