@@ -54,7 +54,8 @@ std::filesystem::path defaultRecordsFolder() {
     const std::filesystem::path local = environmentFolder(L"LOCALAPPDATA");
     return local.empty() ? local : local / L"Zelmark Updater" / L"records";
 #else
-    // A relative XDG_STATE_HOME is to be ignored, as the base directory specification says.
+    // A relative XDG_STATE_HOME names no usable folder: it is ignored, and the default under
+    // HOME is used.
     std::filesystem::path state = environmentFolder("XDG_STATE_HOME");
     if (state.empty() || state.is_relative()) {
         const std::filesystem::path home = environmentFolder("HOME");
