@@ -51,8 +51,8 @@ TEST(Campaign, SeedsOfMendedFaultsKeepEveryPromise) {
          "stray bytes with one like a NAK, once only ACK and NAK counted as replies: the "
          "same, the vector block's NAK unread"},
         {69439,
-         "replies late by 2.8 s: an owed reply came after the wait for it and was taken for "
-         "the next frame's"},
+         "replies late by 2.8 s, now as late as the device may answer: an owed reply came "
+         "after the wait for it and was taken for the next frame's"},
         {93768, "late replies and refusals: one owed reply left queued for the next frame"},
     };
     TempDir scratch;

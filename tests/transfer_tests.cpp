@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,9 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
                 EXPECT_EQ(result.progress.frame, c.failedFrame) << c.name;
                 EXPECT_EQ(caseObserver.counted, 0u) << c.name;
             }
-            // Bounded: even a silent device is given up within seconds. (A lost reply of a
-            // resent frame costs the wait for the owed reply too.)
-            EXPECT_LT(caseClock.nowMs(), 25000u) << c.name;
+            // Bounded: even a silent device is given up within seconds. A refused or resent
+            // frame costs up to LateReplyLimitMs more, the wait for the replies it is owed.
+            EXPECT_LT(caseClock.nowMs(), 45000u) << c.name;
         }
     }
 }
@@ -149,39 +150,49 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
 TEST(Transfer, LibraryShortWritesAndEmptyReadsAreNeverTakenForAnAnswer) {
     struct Case {
         const char* name;
+        std::set<unsigned> refusedFrames;  // the device's, in both updates
         std::function<void(VirtualZelmark&)> reading;
         unsigned resends;
         std::uint64_t extraMs;  // against the same update without them
     };
     const Case cases[] = {
         // Write 1 is the update command: without it whole the device never enters update mode.
-        {"update command written short", [](VirtualZelmark& d) { d.shortWrites = {1}; }, 0,
+        {"update command written short",
+         {},
+         [](VirtualZelmark& d) { d.shortWrites = {1}; },
+         0,
          protocol::NakPauseMs},
         // Write 3 is block 2's first copy: it goes out whole again
         // after the pause a refusal costs.
-        {"block 2 written short", [](VirtualZelmark& d) { d.shortWrites = {3}; }, 1,
+        {"block 2 written short",
+         {},
+         [](VirtualZelmark& d) { d.shortWrites = {3}; },
+         1,
          protocol::NakPauseMs},
         // Read 2 would bring block 2's NAK; RxBuf still holds block 1's ACK, which must not be
         // taken for block 2's answer.
         {"block 2's NAK read empty first",
-         [](VirtualZelmark& d) {
-             d.emptyReads = {2};
-             d.device().faults.nak.atFrames = {2};
-         },
-         1, protocol::NakPauseMs},
+         {2},
+         [](VirtualZelmark& d) { d.emptyReads = {2}; },
+         1,
+         protocol::EmptyReadRetryMs},
         {"every reply read empty once",
+         {},
          [](VirtualZelmark& d) {
              for (unsigned read = 1; read <= 200; read += 2) {
                  d.emptyReads.insert(read);
              }
          },
-         0, TransferFrameCount * protocol::EmptyReadRetryMs},
+         0,
+         TransferFrameCount * protocol::EmptyReadRetryMs},
     };
-    auto updateMs = [](ReadMode mode, const std::function<void(VirtualZelmark&)>& reading,
-                       TransferResult& result, bool& flashHoldsImage) {
+    auto updateMs = [](ReadMode mode, const std::set<unsigned>& refusedFrames,
+                       const std::function<void(VirtualZelmark&)>& reading, TransferResult& result,
+                       bool& flashHoldsImage) {
         VirtualClock clock;
         VirtualZelmark device(clock);
         device.readMode = mode;
+        device.device().faults.nak.atFrames = refusedFrames;
         reading(device);
         DeviceLink link(device, clock, embeddedImage());
         CountingObserver observer;
@@ -198,8 +209,8 @@ TEST(Transfer, LibraryShortWritesAndEmptyReadsAreNeverTakenForAnAnswer) {
             bool cleanFlash = false;
             bool flash = false;
             const double cleanMs = updateMs(
-                mode, [](VirtualZelmark&) {}, clean, cleanFlash);
-            const double ms = updateMs(mode, c.reading, result, flash);
+                mode, c.refusedFrames, [](VirtualZelmark&) {}, clean, cleanFlash);
+            const double ms = updateMs(mode, c.refusedFrames, c.reading, result, flash);
             ASSERT_EQ(result.outcome, TransferOutcome::Completed);
             EXPECT_TRUE(flash);
             EXPECT_EQ(result.progress.resends, c.resends);
@@ -221,18 +232,31 @@ TEST_F(TransferFixture, SpareReplyOfAResentFrameIsNeverCreditedToTheNext) {
     EXPECT_EQ(result.progress.resends, 2u);  // block 20 after the time-out, block 21 after its NAK
 }
 
-// Stray bytes on the line are no reply: the replies owed to a resent frame's earlier writes are
-// still collected before the next frame goes out. Otherwise one ACK too many stays queued, every
-// later frame is credited with its predecessor's ACK, and the vector block with block 91's
-// although the device refused it. The fault campaign found this (seed 1239).
+// Stray bytes on the line are no reply, and a byte like a NAK may be one of them: the replies
+// owed to a resent frame's writes are still collected before the next frame goes out. Otherwise
+// one ACK too many stays queued, and a later frame is credited with its predecessor's ACK: the
+// vector block with block 91's although the device refused it. The fault campaign found the
+// first two (seed 1239), the transfer's fuzzer the last.
 TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
     struct Case {
         const char* name;
-        std::vector<std::uint8_t> stray;  // arrives 10 ms after block 7's first copy
+        unsigned strayAtFrame;  // the stray bytes arrive 10 ms after this frame of the device's
+        std::vector<std::uint8_t> stray;
+        std::set<unsigned> lateFrames;  // frames whose ACK comes 1.9 s late
+        unsigned vectorFrame;           // the vector block's first copy, refused
     };
     const Case cases[] = {
-        {"a stray byte before block 7's ACK", {0x3F}},
-        {"stray bytes with one like a NAK before block 7's ACK", {0xDF, 0xB0, 0xFD, 0x15, 0xAA}},
+        // Block 7 goes out twice, so the vector block is the device's 93rd frame.
+        {"a stray byte before block 7's ACK", 7, {0x3F}, {}, 93},
+        {"stray bytes with one like a NAK before block 7's ACK",
+         7,
+         {0xDF, 0xB0, 0xFD, 0x15, 0xAA},
+         {},
+         93},
+        // Block 91 goes out three times: again after the stray NAK, and again when no reply has
+        // come within the reply time-out; the late ACK and the stray NAK make as many bytes like
+        // replies as writes while the third write's ACK is still on its way.
+        {"a stray NAK before block 91's late ACK", 91, {protocol::Nak}, {91}, 94},
     };
     for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
         for (const Case& c : cases) {
@@ -240,11 +264,11 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
             VirtualClock clock;
             VirtualZelmark device(clock);
             device.readMode = mode;
-            // Block 7 goes out twice, so the vector block is the device's 93rd frame; its first
-            // copy is refused.
-            device.device().faults.nak.atFrames = {93};
+            device.device().faults.nak.atFrames = {c.vectorFrame};
+            device.device().faults.lateReply.atFrames = c.lateFrames;
+            device.device().faults.lateDelayMs = 1900;
             device.onBlockFrame = [&](unsigned frame) {
-                if (frame == 7) {
+                if (frame == c.strayAtFrame) {
                     device.strayFromDevice(c.stray, 10'000);
                 }
             };
@@ -253,6 +277,7 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
             const TransferResult result = link.sendFirmware(observer);
             EXPECT_EQ(result.outcome, TransferOutcome::Completed) << c.name;
             EXPECT_TRUE(device.flashEquals(embeddedImage())) << c.name;
+            EXPECT_EQ(device.device().stats().framesReceived, c.vectorFrame + 1) << c.name;
         }
     }
 }

@@ -211,20 +211,15 @@ bool DeviceLink::deviceAttached() {
     return usb_.SI_GetNumDevices(&count) == SiSuccess && count > 0;
 }
 
-// What the reads since a frame's first write brought. ACK and NAK are replies, one owed to each
-// whole write. Any other byte is no reply to any write (a stray byte on the line, an answer
-// that is neither): once one has come, bytes like replies may be strays too, and counting them
-// cannot say whether every owed reply is in.
+// The ACKs that the reads since a frame's first write brought. Only the device sends ACK: a
+// stray byte on the line may look like a NAK or like nothing the device says, never like an ACK.
+// Each write is owed one reply at most, so once a frame has as many ACKs as it had writes, every
+// write has had its reply; a NAK or any other byte proves nothing of the kind.
 struct DeviceLink::RepliesSeen {
-    unsigned replies = 0;
-    bool foreign = false;
+    unsigned acks = 0;
 
     void add(const std::uint8_t* bytes, std::uint32_t count) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const bool reply = bytes[i] == Ack || bytes[i] == Nak;
-            replies += reply ? 1 : 0;
-            foreign = foreign || !reply;
-        }
+        acks += static_cast<unsigned>(std::count(bytes, bytes + count, Ack));
     }
 };
 
@@ -246,21 +241,18 @@ void DeviceLink::discardQueued(RepliesSeen& seen) {
     }
 }
 
-// Each earlier write of an acknowledged frame is owed a reply: they are collected and dropped so
-// that none is taken for the next frame's. On a line that brought other bytes too, the count
-// cannot be trusted, and the line is read until it has been quiet for a while.
-void DeviceLink::collectOwedReplies(unsigned writes, RepliesSeen& seen) {
-    while (seen.replies < writes) {
-        const Reception late = receive(deadlineIn(LateReplyLimitMs), false);
+// A reply owed to one of the acknowledged frame's writes may still be on its way, up to
+// LateReplyLimitMs after the write. Unless every write has had its ACK, the line is read and
+// dropped until the last write's reply can no longer come, so that no reply of this frame is
+// ever taken for the next frame's, however many NAKs and stray bytes came between.
+void DeviceLink::collectOwedReplies(unsigned writes, RepliesSeen& seen, std::uint64_t lastWriteUs) {
+    const std::uint64_t owedUntilUs = lastWriteUs + std::uint64_t{LateReplyLimitMs} * 1000;
+    while (seen.acks < writes) {
+        const Reception late = receive(owedUntilUs, false);
         if (late.result != WaitResult::Queued) {
             return;
         }
         seen.add(RxBuf.data(), late.count);
-    }
-    for (int reads = 0; seen.foreign && reads < MaxDiscardReads; ++reads) {
-        if (receive(deadlineIn(LineQuietGapMs), false).result != WaitResult::Queued) {
-            return;
-        }
     }
 }
 
@@ -269,7 +261,8 @@ void DeviceLink::collectOwedReplies(unsigned writes, RepliesSeen& seen) {
 // take the whole frame. Whatever is queued before a write belongs to an earlier write of the
 // same frame and is dropped, so no reply is ever credited to another frame.
 DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, TransferResult& result) {
-    unsigned writes = 0;  // whole writes of this frame, each owed a reply
+    unsigned writes = 0;  // writes of this frame that may have reached the device
+    std::uint64_t lastWriteUs = 0;
     RepliesSeen seen;
     result.lastReply = -1;
     for (unsigned attempt = 1; attempt <= MaxFrameAttempts; ++attempt) {
@@ -283,6 +276,12 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         if (writeStatus != SiSuccess && !deviceAttached()) {
             return FrameResult::DeviceGone;
         }
+        // A write that failed may still have handed the whole frame over: it is owed a reply
+        // as well. One that took part of the frame is not: the device drops the piece.
+        if (writeStatus != SiSuccess || lastWritten_ >= BlockFrameSize) {
+            ++writes;
+            lastWriteUs = clock_.nowUs();
+        }
         if (writeStatus != SiSuccess || lastWritten_ < BlockFrameSize) {
             // No whole frame reached the device: it goes out whole again, as after a refusal.
             if (attempt < MaxFrameAttempts) {
@@ -290,7 +289,6 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
             }
             continue;
         }
-        ++writes;
 
         const Reception reply = receive(deadlineIn(ReplyTimeoutMs), false);
         if (reply.result != WaitResult::Queued) {
@@ -303,7 +301,7 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         // Only the first byte of a read counts.
         result.lastReply = RxBuf[0];
         if (RxBuf[0] == Ack) {
-            collectOwedReplies(writes, seen);
+            collectOwedReplies(writes, seen, lastWriteUs);
             return FrameResult::Acknowledged;
         }
         if (RxBuf[0] == Nak && attempt < MaxFrameAttempts) {

@@ -116,7 +116,7 @@ private:
     }
     struct RepliesSeen;
     void discardQueued(RepliesSeen& seen);
-    void collectOwedReplies(unsigned writes, RepliesSeen& seen);
+    void collectOwedReplies(unsigned writes, RepliesSeen& seen, std::uint64_t lastWriteUs);
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
     bool open();
 

@@ -22,15 +22,11 @@ inline constexpr std::uint32_t NakPauseMs = 500;     // after the device refused
 // that has not come within ReplyTimeoutMs is taken as lost.
 inline constexpr std::uint32_t ReplyTimeoutMs = 1000;
 inline constexpr unsigned MaxFrameAttempts = 10;
-// A frame written more than once is owed a reply for each write, and one that came too late for
-// the reply time-out may still be on its way: after the ACK, the owed replies are waited for up
-// to this long each, so that none is taken for the next frame's. A reply later than this is
-// taken as lost.
+// The device answers each write within this long, or not at all: a reply later than this is
+// taken as lost. A frame written more than once is owed a reply for each write, and ACK and NAK
+// carry no frame number, so after the ACK the transfer waits until every write has had its ACK
+// or the last write's reply can no longer come, and only then writes the next frame.
 inline constexpr std::uint32_t LateReplyLimitMs = 2000;
-// Bytes that are no reply (stray bytes, an answer that is neither ACK nor NAK) make the count of
-// replies untrustworthy: after such a frame the line is read until it has been quiet this long.
-// A reply owed to an earlier write, sent in the device's time, arrives well within it.
-inline constexpr std::uint32_t LineQuietGapMs = 100;
 
 // Waits block in slices no longer than this and let the window process messages between them.
 inline constexpr std::uint32_t WaitSliceMs = 10;

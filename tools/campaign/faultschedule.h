@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol.h"
 #include "virtualzelmark.h"
 #include "zelmarkemulator.h"
 
@@ -12,6 +13,10 @@
 // how the owner attaches it, and every fault the run meets on the way. The same seed always
 // draws the same schedule, so a seed is all it takes to replay a run.
 namespace zelmark::campaign {
+
+// The latest a late reply comes: with the device's programming time added, still within the time
+// the program waits for a reply owed to a frame's write.
+inline constexpr std::uint32_t LongestLateDelayMs = protocol::LateReplyLimitMs - 100;
 
 // Who else is on the bus.
 enum class Neighbours {
