@@ -11,6 +11,7 @@ start_wine_session() {
     # No Mono or Gecko: nothing here needs them, and wine would offer to install them.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     wine_session_xvfb=""
+    wine_session_desktop_writer=""
     trap stop_wine_session EXIT
 
     # Xvfb picks a free display number and writes it to the file descriptor it is given.
@@ -38,9 +39,24 @@ start_wine_session() {
         >/dev/null
     /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe \
         /t REG_SZ /d "" /f >/dev/null
+
+    # One desktop for the whole session. Wine closes a desktop a second after the last program on
+    # it has ended, telling its explorer.exe to quit, and the next program opens a new desktop and
+    # starts a new explorer.exe: a run of the tests went through some fifty of them, programs
+    # starting while one closed. A program that stays on the desktop until the session ends keeps
+    # one desktop and one explorer.exe for all: cmd.exe (it links user32, which puts it on the
+    # desktop) reading a pipe that stays open and silent.
+    wine_session_desktop_pipe="$WINEPREFIX.desktop"
+    mkfifo "$wine_session_desktop_pipe"
+    /usr/lib/wine/wine64 cmd /q /k <"$wine_session_desktop_pipe" >/dev/null 2>&1 &
+    exec {wine_session_desktop_writer}>"$wine_session_desktop_pipe"
 }
 
 stop_wine_session() {
+    if [ -n "${wine_session_desktop_writer:-}" ]; then
+        exec {wine_session_desktop_writer}>&-
+        rm -f "$wine_session_desktop_pipe"
+    fi
     wineserver -k 2>/dev/null || true
     if [ -n "${wine_session_xvfb:-}" ]; then
         kill "$wine_session_xvfb" 2>/dev/null || true

@@ -174,7 +174,7 @@ ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {}
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     } else {
-        ADD_FAILURE() << "zelmark-flash.exe does not start";
+        ADD_FAILURE() << "zelmark-flash.exe does not start: CreateProcess error " << GetLastError();
     }
     SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
     std::wstring shown;

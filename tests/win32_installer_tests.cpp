@@ -56,7 +56,7 @@ TEST(WindowsInstaller, InstallsAndUninstallsSilently) {
     {
         // The installed program opens its window; with no USB library beside it here, it says so.
         UpdaterProcess updater(program, target);
-        ASSERT_NE(updater.window(), nullptr);
+        ASSERT_NE(updater.window(), nullptr) << updater.state();
         EXPECT_TRUE(updater.waitForText(Control::Comment, TxtLibraryMissing));
         updater.close();
         EXPECT_EQ(updater.waitForExit(), std::optional<DWORD>(0));

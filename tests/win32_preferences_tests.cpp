@@ -65,7 +65,7 @@ struct PreferencesWindow : ::testing::Test {
     // Without the stand-in's settings the stand-in reports no device: the window waits for one.
     std::unique_ptr<UpdaterProcess> start() {
         auto updater = std::make_unique<UpdaterProcess>(program, dir.path());
-        EXPECT_NE(updater->window(), nullptr) << "the window did not appear";
+        EXPECT_NE(updater->window(), nullptr) << "the window did not appear: " << updater->state();
         return updater;
     }
     static void close(UpdaterProcess& updater) {

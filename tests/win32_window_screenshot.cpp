@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     UpdaterProcess updater(folder / "zelmark-updater.exe", dir.path());
     HWND window = updater.window();
     if (!window || !updater.waitForText(Control::Comment, TxtIntro)) {
-        std::fprintf(stderr, "the window did not open\n");
+        std::fprintf(stderr, "the window did not open: %s\n", updater.state().c_str());
         return 1;
     }
     if (ready) {

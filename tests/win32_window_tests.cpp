@@ -63,7 +63,7 @@ struct StandInWindow : ::testing::Test {
 
     // Start and Next step: the window asks for the cable.
     static void walkToConnect(UpdaterProcess& updater) {
-        ASSERT_NE(updater.window(), nullptr) << "the window did not appear";
+        ASSERT_NE(updater.window(), nullptr) << "the window did not appear: " << updater.state();
         ASSERT_TRUE(updater.waitForText(Comment, TxtIntro))
             << "shows: " << narrow(updater, Comment);
         updater.click(GoBtn);
@@ -241,7 +241,7 @@ TEST_P(LibraryProblemWindow, SaysWhatToInstallInBothLanguages) {
         }
     }
     UpdaterProcess updater(dir.file("zelmark-updater.exe"), dir.path());
-    ASSERT_NE(updater.window(), nullptr);
+    ASSERT_NE(updater.window(), nullptr) << updater.state();
     ASSERT_TRUE(updater.waitForText(Comment, GetParam().text, LangEnglish));
     EXPECT_NE(updater.text(Comment).find(L"SiUSBXp.dll"), std::wstring::npos);
     updater.click(DKBtn);
@@ -292,7 +292,7 @@ TEST(LibraryLocation, OnlyTheLibraryBesideTheProgramIsLoaded) {
         SetEnvironmentVariableW(L"PATH", oldPath);
         SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
 
-        ASSERT_NE(updater.window(), nullptr);
+        ASSERT_NE(updater.window(), nullptr) << updater.state();
         if (c.loaded) {
             EXPECT_TRUE(updater.waitForText(Comment, TxtIntro));
         } else {
@@ -367,7 +367,7 @@ TEST_F(StandInWindow, ScratchFileGoesToTheTemporaryFolderWhereTheFolderIsReadOnl
 // Enter presses GoBtn, the window's default button.
 TEST_F(StandInWindow, EnterPressesTheDefaultButton) {
     auto updater = start("preset=fit", false);
-    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_NE(updater->window(), nullptr) << updater->state();
     ASSERT_TRUE(updater->waitForText(Comment, TxtIntro));
     ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
     PostMessageW(updater->window(), WM_KEYDOWN, VK_RETURN, 1);
@@ -382,7 +382,7 @@ TEST_F(StandInWindow, EnterPressesTheDefaultButton) {
 TEST_F(StandInWindow, SecondStartBringsTheFirstWindowBack) {
     auto first = start("preset=fit", false);
     HWND window = first->window();
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, nullptr) << first->state();
     ShowWindow(window, SW_MINIMIZE);
     ASSERT_TRUE(UpdaterProcess::waitUntil([&] { return IsIconic(window) != FALSE; }));
 
@@ -399,7 +399,7 @@ TEST_F(StandInWindow, SecondStartBringsTheFirstWindowBack) {
 TEST_F(StandInWindow, ControlsStandWhereTheDesignPutsThem) {
     auto updater = start("preset=fit", false);
     HWND window = updater->window();
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, nullptr) << updater->state();
     RECT client;
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, ClientWidth);
@@ -429,7 +429,7 @@ TEST_F(StandInWindow, ControlsStandWhereTheDesignPutsThem) {
 TEST_F(StandInWindow, TabOrderIsTheCoresWithoutGroupBoxes) {
     auto updater = start("preset=fit", false);
     HWND window = updater->window();
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, nullptr) << updater->state();
     std::vector<std::string> order;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) {
@@ -479,7 +479,7 @@ private:
 TEST_F(ScaledWindow, DesignIsScaledByTheWindowsDpi) {
     auto updater = start("preset=fit", false);
     HWND window = updater->window();
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, nullptr) << updater->state();
     RECT client;
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, scaled(ClientWidth));
@@ -544,7 +544,7 @@ protected:
 
 TEST_F(OnScreen, FlagButtonsShowTheirFlags) {
     auto updater = start("preset=fit", false);
-    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_NE(updater->window(), nullptr) << updater->state();
     ASSERT_TRUE(updater->waitForText(Comment, TxtIntro));
     std::this_thread::sleep_for(500ms);  // painted
     const Colours british = coloursOn(updater->control(UKBtn));
@@ -561,7 +561,7 @@ TEST_F(OnScreen, FlagButtonsShowTheirFlags) {
 // the window closes once it has returned; nothing is sent to the device.
 TEST_F(StandInWindow, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
     auto updater = start("preset=fit", true);
-    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_NE(updater->window(), nullptr) << updater->state();
     ASSERT_TRUE(updater->waitForText(Lap1, TxtStatusFound));  // the monitor has seen the device
     ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
     updater->click(GoBtn);
@@ -578,7 +578,7 @@ TEST_F(StandInWindow, CloseDuringTheQueryClosesTheWindowWhenItReturns) {
 // big button its caption, in the window's language.
 TEST_F(StandInWindow, ButtonsCarryTheNameAScreenReaderSays) {
     auto updater = start("preset=fit", false);
-    ASSERT_NE(updater->window(), nullptr);
+    ASSERT_NE(updater->window(), nullptr) << updater->state();
     ASSERT_TRUE(updater->waitForText(Comment, TxtIntro));
     for (Control flag : {UKBtn, DKBtn, GBtn}) {
         const LONG_PTR style = GetWindowLongPtrW(updater->control(flag), GWL_STYLE);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "flashprocess.h"
@@ -90,6 +91,7 @@ Outcome run(const std::string& program, const Launch& launch) {
     const BOOL started =
         CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
                        CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();  // before other calls change it
     for (const auto& [name, value] : previous) {
         SetEnvironmentVariableW(zelmark::toWide(name).c_str(),
                                 value == "\x01" ? nullptr : zelmark::toWide(value).c_str());
@@ -101,7 +103,8 @@ Outcome run(const std::string& program, const Launch& launch) {
     if (!started) {
         CloseHandle(outRead);
         CloseHandle(errRead);
-        result.err = "cannot start " + program;
+        result.err =
+            "cannot start " + program + ": CreateProcess error " + std::to_string(startError);
         return result;
     }
 

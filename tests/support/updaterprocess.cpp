@@ -1,8 +1,15 @@
 #include "updaterprocess.h"
 
+#include <windows.h>
+
+// after windows.h, which it needs
+#include <tlhelp32.h>
+
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "controlids.h"
 #include "widetext.h"
@@ -44,6 +51,25 @@ std::wstring windowText(HWND window) {
     return std::wstring(buffer, copied);
 }
 
+// The ids of the processes running this program's file name, other than the one given.
+std::vector<DWORD> otherProcessesNamed(const std::wstring& name, DWORD except) {
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID != except && lstrcmpiW(entry.szExeFile, name.c_str()) == 0) {
+            found.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 }  // namespace
 
 UpdaterProcess::UpdaterProcess(const std::filesystem::path& program,
@@ -53,8 +79,11 @@ UpdaterProcess::UpdaterProcess(const std::filesystem::path& program,
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingDirectory.c_str(), &startup, &process_)) {
-        throw std::runtime_error("cannot start " + program.string());
+        const DWORD error = GetLastError();
+        throw std::runtime_error("cannot start " + program.string() + ": CreateProcess error " +
+                                 std::to_string(error));
     }
+    programName_ = program.filename().wstring();
 }
 
 UpdaterProcess::~UpdaterProcess() {
@@ -78,6 +107,28 @@ HWND UpdaterProcess::window(std::chrono::milliseconds timeout) {
             timeout);
     }
     return window_;
+}
+
+std::string UpdaterProcess::state() {
+    std::string said = "process " + std::to_string(process_.dwProcessId);
+    DWORD code = 0;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        said += " is still running";
+    } else if (GetExitCodeProcess(process_.hProcess, &code)) {
+        said += " has ended with exit code " + std::to_string(code);
+    } else {
+        said += " has ended (exit code unknown: error " + std::to_string(GetLastError()) + ")";
+    }
+    const std::vector<DWORD> others = otherProcessesNamed(programName_, process_.dwProcessId);
+    if (others.empty()) {
+        said += "; no other process of that program runs";
+    } else {
+        said += "; other processes of that program running:";
+        for (const DWORD id : others) {
+            said += " " + std::to_string(id);
+        }
+    }
+    return said;
 }
 
 HWND UpdaterProcess::control(Control id) {

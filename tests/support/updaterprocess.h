@@ -26,6 +26,9 @@ public:
     // The program's visible window, waited for; null when it did not appear in time.
     HWND window(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     HWND control(zelmark::Control id);
+    // For a failure's message: whether the program still runs or how it ended, and which other
+    // processes of the same program run (a second start of the program ends at once).
+    std::string state();
 
     std::wstring text(zelmark::Control id);
     std::wstring title();
@@ -50,6 +53,7 @@ public:
 private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
+    std::wstring programName_;
 };
 
 // The catalogue's text as the window shows it.
