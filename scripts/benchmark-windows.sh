@@ -4,6 +4,8 @@
 # win_update_ratio_early and _strict, win_query_s_strict, and a whole zelmark-flash.exe update with
 # strict reads against the same limit, win_flash_update_ratio. Prints "name value" lines.
 set -euo pipefail
+source "$(dirname "$0")/wine-session.sh"
+wine_session_fixed_layout "$0" "$@"
 cd "$(dirname "$0")/.."
 scripts/build-windows.sh zelmark-win-bench >/dev/null
 

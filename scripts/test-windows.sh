@@ -6,6 +6,8 @@
 # --repeat N runs the whole suite N times in a row, each time in a fresh wine session as a single
 # run has it, and says how each run went and how long they took.
 set -euo pipefail
+source "$(dirname "$0")/wine-session.sh"
+wine_session_fixed_layout "$0" "$@"
 cd "$(dirname "$0")/.."
 repeat=1
 if [ "${1:-}" = "--repeat" ]; then

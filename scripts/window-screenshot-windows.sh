@@ -3,6 +3,8 @@
 # stand-in USB library: docs/window-win.png (as it opens) and docs/window-win-ready.png (a device
 # read, UPDATE armed). Needs the Windows build (scripts/test-windows.sh makes it).
 set -euo pipefail
+source "$(dirname "$0")/wine-session.sh"
+wine_session_fixed_layout "$0" "$@"
 cd "$(dirname "$0")/.."
 out="${1:-docs}"
 shot=build-win/bin/win32_window_screenshot.exe

@@ -3,6 +3,23 @@
 # display of its own (Xvfb), both removed when the script exits.
 #   start_wine_session
 # Exports WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and DISPLAY.
+#   wine_session_fixed_layout "$0" "$@"     (first thing in a script, before any cd)
+# Runs the calling script again with the address layout fixed, so that every wine process below
+# it starts with it fixed.
+
+# Wine (8.0 on this kernel) now and then fails to start a program when the kernel lays the new
+# process's memory out at random: CreateProcess fails with error 1359 (the new process ended in
+# its start-up without an exit code), or a test program ends before printing a word. A loop that
+# started a small program 10,000 times under this session saw it 3 times; with the layout fixed,
+# none in 10,000. Wine reserves fixed addresses for itself as a process starts, and a random
+# layout can put something there first.
+wine_session_fixed_layout() {
+    if [ -z "${ZELMARK_WINE_FIXED_LAYOUT:-}" ] &&
+        setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+        export ZELMARK_WINE_FIXED_LAYOUT=1
+        exec setarch "$(uname -m)" --addr-no-randomize "$BASH" "$@"
+    fi
+}
 
 start_wine_session() {
     export WINEPREFIX
