@@ -10,9 +10,10 @@
 # Wine (8.0 on this kernel) now and then fails to start a program when the kernel lays the new
 # process's memory out at random: CreateProcess fails with error 1359 (the new process ended in
 # its start-up without an exit code), or a test program ends before printing a word. A loop that
-# started a small program 10,000 times under this session saw it 3 times; with the layout fixed,
-# none in 10,000. Wine reserves fixed addresses for itself as a process starts, and a random
-# layout can put something there first.
+# started a small program 25,000 times under this session saw it 3 times; with the layout fixed,
+# none in 10,000. Wine reserves fixed address ranges for itself as a process starts; Debian's wine
+# has no preloader to do that before anything else is mapped, so a random layout can put
+# something there first (the main stack lies in one of them about once in 500 processes).
 wine_session_fixed_layout() {
     if [ -z "${ZELMARK_WINE_FIXED_LAYOUT:-}" ] &&
         setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
