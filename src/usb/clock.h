@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace zelmark {
@@ -23,14 +24,15 @@ public:
     void sleepUs(std::uint64_t us) override;
 };
 
-// Time moves only when somebody sleeps.
+// Time moves only when somebody sleeps. A device's clock may be looked at from another device's
+// thread (a bench's devices share a bus), so the count is atomic.
 class VirtualClock final : public Clock {
 public:
-    std::uint64_t nowUs() const override { return now_; }
-    void sleepUs(std::uint64_t us) override { now_ += us; }
+    std::uint64_t nowUs() const override { return now_.load(std::memory_order_relaxed); }
+    void sleepUs(std::uint64_t us) override { now_.fetch_add(us, std::memory_order_relaxed); }
 
 private:
-    std::uint64_t now_ = 0;
+    std::atomic<std::uint64_t> now_{0};
 };
 
 }  // namespace zelmark

@@ -18,13 +18,30 @@ bool VirtualZelmark::plugged() const {
 }
 
 void VirtualZelmark::noticeUnplug() {
-    if (cableIn_ && clock_.nowUs() >= cablePulledAtUs_) {
+    const std::uint64_t now = clock_.nowUs();
+    if (cableIn_ && now >= cablePulledAtUs_) {
         unplug();
+    }
+    if (closedAfterUpdateAtUs_ != Never && reconnectAfterUpdateUs) {
+        const std::uint64_t pullAtUs = closedAfterUpdateAtUs_ + *reconnectAfterUpdateUs;
+        if (now >= pullAtUs + *reconnectAfterUpdateUs) {
+            closedAfterUpdateAtUs_ = Never;
+            if (cableIn_) {
+                unplug();
+            }
+            putCableIn();
+        } else if (now >= pullAtUs && cableIn_) {
+            unplug();
+        }
     }
 }
 
 void VirtualZelmark::plug() {
     noticeUnplug();
+    putCableIn();
+}
+
+void VirtualZelmark::putCableIn() {
     if (cableIn_) {
         return;
     }
@@ -103,6 +120,9 @@ SiStatus VirtualZelmark::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
 SiStatus VirtualZelmark::SI_Close(SiHandle handle) {
     if (!open_ || handle != handle_) {
         return SiInvalidHandle;
+    }
+    if (device_.stats().updateMode && device_.stats().vectorsProgrammed && plugged()) {
+        closedAfterUpdateAtUs_ = clock_.nowUs();
     }
     open_ = false;
     handleLost_ = false;

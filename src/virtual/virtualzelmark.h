@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     void plug();
     void unplug();
     bool plugged() const;
+
+    // An owner who does as told once an update has completed: the cable is pulled this long after
+    // the device was closed with the new program in its flash, and put back as long after that.
+    // Never when not set.
+    std::optional<std::uint64_t> reconnectAfterUpdateUs;
 
     // Knobs for what the OS would report.
     SiStatus openStatus = SiSuccess;  // what SI_Open answers while the cable is in
@@ -110,7 +116,10 @@ private:
     std::uint64_t nextArrivalUs() const;
     // Sleeps until count bytes are readable, the cable is pulled, or timeoutMs has passed.
     void sleepUntilReadable(std::uint32_t timeoutMs, std::uint32_t count = 1);
+    // Pulls or puts back the cable when the time for it has come: a pull scheduled at a frame,
+    // or the owner's reconnection after an update.
     void noticeUnplug();
+    void putCableIn();
 
     static constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 
@@ -118,6 +127,7 @@ private:
     ZelmarkEmulator device_;
     bool cableIn_ = true;
     std::uint64_t cablePulledAtUs_ = Never;
+    std::uint64_t closedAfterUpdateAtUs_ = Never;
     bool open_ = false;
     bool handleLost_ = false;  // the device went away while open: the handle stays dead
     SiHandle handle_ = 0;

@@ -69,6 +69,9 @@ ZelmarkEmulator::ZelmarkEmulator() {
 void ZelmarkEmulator::powerCycle() {
     frame_.clear();
     stats_.updateMode = false;
+    if (stats_.vectorsProgrammed && flashHoldsImage(flash_.data(), newProgram)) {
+        identity.currentVersion = MainVersion(newProgram);
+    }
 }
 
 ReceiveResult ZelmarkEmulator::receive(const std::uint8_t* data, std::size_t size,

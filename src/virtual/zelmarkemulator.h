@@ -105,12 +105,16 @@ public:
     InfoReplyShape infoReply;
     TransferFaults faults;
     DeviceTiming timing;
+    // The program an update brings. Once the flash holds it whole, the device runs it from its
+    // next start on and reports its version.
+    ImageBytes newProgram = embeddedImage();
 
     // Bytes that arrived on the device's serial line: the first at startUs, the last at endUs.
     ReceiveResult receive(const std::uint8_t* data, std::size_t size, std::uint64_t startUs,
                           std::uint64_t endUs);
 
-    // The cable was pulled: the device loses power and starts afresh when plugged in again.
+    // The cable was pulled: the device loses power and starts afresh when plugged in again, with
+    // the new program when an update put it into the flash whole.
     void powerCycle();
 
     const EmulatorStats& stats() const { return stats_; }

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -14,7 +15,9 @@ std::vector<SerialUsb::Candidate> SerialUsb::candidates() const {
     std::vector<Candidate> found;
     if (!fixedPath_.isEmpty()) {
         if (QFileInfo::exists(fixedPath_)) {
-            found.push_back({fixedPath_, QStringLiteral("Zelmark")});
+            // A pseudo-terminal has no USB serial number; a real port given by path has one.
+            found.push_back({fixedPath_, QStringLiteral("Zelmark"),
+                             QSerialPortInfo(fixedPath_).serialNumber()});
         }
         return found;
     }
@@ -22,7 +25,7 @@ std::vector<SerialUsb::Candidate> SerialUsb::candidates() const {
         if (info.hasVendorIdentifier() && info.hasProductIdentifier() &&
             info.vendorIdentifier() == ZelmarkUsbVendorId &&
             info.productIdentifier() == ZelmarkUsbProductId) {
-            found.push_back({info.systemLocation(), info.description()});
+            found.push_back({info.systemLocation(), info.description(), info.serialNumber()});
         }
     }
     std::sort(found.begin(), found.end(),
@@ -52,12 +55,15 @@ SiStatus SerialUsb::SI_GetNumDevices(std::uint32_t* numDevices) {
     return found.empty() ? SiDeviceNotFound : SiSuccess;
 }
 
-SiStatus SerialUsb::SI_GetProductString(std::uint32_t deviceNum, char* buffer, std::uint32_t) {
+SiStatus SerialUsb::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
+                                        std::uint32_t options) {
     const auto found = candidates();
     if (deviceNum >= found.size()) {
         return SiDeviceNotFound;
     }
-    const QByteArray text = found[deviceNum].description.toUtf8();
+    const Candidate& device = found[deviceNum];
+    const QByteArray text =
+        (options == SiReturnSerialNumber ? device.usbSerial : device.description).toUtf8();
     const std::size_t n = std::min<std::size_t>(text.size(), SiMaxDeviceStringLength - 1);
     std::memcpy(buffer, text.constData(), n);
     buffer[n] = '\0';
@@ -72,26 +78,26 @@ SiStatus SerialUsb::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     if (found.empty() || deviceNum >= found.size()) {
         return SiDeviceNotFound;
     }
-    if (found.size() > 1 && fixedPath_.isEmpty()) {
-        return SiSeveralDevices;  // never guess which one the user means
-    }
     const QString path = found[deviceNum].path;
     const QByteArray native = path.toLocal8Bit();
     if (::access(native.constData(), R_OK | W_OK) != 0) {
         return SiAccessDenied;
     }
-    port_.setPortName(path);
-    if (!port_.open(QIODevice::ReadWrite)) {
+    // Qt's serial port watches its port through its thread's event dispatcher, which a thread
+    // that Qt did not start gets from the first event loop made on it.
+    { QEventLoop dispatcherForThisThread; }
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(path);
+    if (!port->open(QIODevice::ReadWrite)) {
         // We may use the port, so an open that is refused means another program holds it.
-        const auto error = port_.error();
-        port_.clearError();
-        return error == QSerialPort::PermissionError ? SiDeviceBusy : SiIoFailed;
+        return port->error() == QSerialPort::PermissionError ? SiDeviceBusy : SiIoFailed;
     }
-    port_.setDataBits(QSerialPort::Data8);
-    port_.setParity(QSerialPort::NoParity);
-    port_.setStopBits(QSerialPort::OneStop);
-    port_.setFlowControl(QSerialPort::NoFlowControl);
-    port_.clear();
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    port->clear();
+    port_ = std::move(port);
     open_ = true;
     failed_ = false;
     openPath_ = path;
@@ -104,7 +110,7 @@ SiStatus SerialUsb::SI_Close(SiHandle handle) {
     if (!open_ || handle != handle_) {
         return SiInvalidHandle;
     }
-    port_.close();
+    port_.reset();
     open_ = false;
     failed_ = false;
     return SiSuccess;
@@ -114,7 +120,7 @@ SiStatus SerialUsb::checkHandle(SiHandle handle) {
     if (!open_ || handle != handle_) {
         return SiInvalidHandle;
     }
-    const auto error = port_.error();
+    const auto error = port_->error();
     if (error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError) {
         failed_ = true;
     }
@@ -125,7 +131,7 @@ SiStatus SerialUsb::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    return port_.setBaudRate(static_cast<qint32>(baudRate)) ? SiSuccess : SiInvalidParameter;
+    return port_->setBaudRate(static_cast<qint32>(baudRate)) ? SiSuccess : SiInvalidParameter;
 }
 
 SiStatus SerialUsb::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
@@ -140,21 +146,21 @@ SiStatus SerialUsb::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    if (port_.write(static_cast<const char*>(buffer), bytesToWrite) < 0) {
+    if (port_->write(static_cast<const char*>(buffer), bytesToWrite) < 0) {
         checkHandle(handle);
         return SiIoFailed;
     }
     // Qt sends buffered bytes from its event loop; the caller must know they have left now.
     QElapsedTimer elapsed;
     elapsed.start();
-    while (port_.bytesToWrite() > 0) {
+    while (port_->bytesToWrite() > 0) {
         const qint64 left = static_cast<qint64>(writeTimeoutMs_) - elapsed.elapsed();
-        if (left <= 0 || !port_.waitForBytesWritten(static_cast<int>(left))) {
+        if (left <= 0 || !port_->waitForBytesWritten(static_cast<int>(left))) {
             if (checkHandle(handle) != SiSuccess) {
                 return SiIoFailed;
             }
-            if (port_.bytesToWrite() > 0) {
-                *bytesWritten = static_cast<std::uint32_t>(bytesToWrite - port_.bytesToWrite());
+            if (port_->bytesToWrite() > 0) {
+                *bytesWritten = static_cast<std::uint32_t>(bytesToWrite - port_->bytesToWrite());
                 return SiWriteTimeout;
             }
         }
@@ -165,10 +171,10 @@ SiStatus SerialUsb::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
 
 qint64 SerialUsb::arrivedBytes() {
     int inOs = 0;
-    if (::ioctl(port_.handle(), FIONREAD, &inOs) != 0) {
+    if (::ioctl(port_->handle(), FIONREAD, &inOs) != 0) {
         inOs = 0;
     }
-    return port_.bytesAvailable() + inOs;
+    return port_->bytesAvailable() + inOs;
 }
 
 SiStatus SerialUsb::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
@@ -179,8 +185,8 @@ SiStatus SerialUsb::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQu
         return status;
     }
     // A pulled cable shows as a hang-up on the port; reading is how the OS tells it.
-    if (port_.bytesAvailable() == 0) {
-        port_.waitForReadyRead(0);
+    if (port_->bytesAvailable() == 0) {
+        port_->waitForReadyRead(0);
         if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
             return status;
         }
@@ -195,13 +201,13 @@ SiStatus SerialUsb::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesTo
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    if (port_.bytesAvailable() == 0) {
-        port_.waitForReadyRead(static_cast<int>(readTimeoutMs_));
+    if (port_->bytesAvailable() == 0) {
+        port_->waitForReadyRead(static_cast<int>(readTimeoutMs_));
         if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
             return status;
         }
     }
-    const qint64 n = port_.read(static_cast<char*>(buffer), bytesToRead);
+    const qint64 n = port_->read(static_cast<char*>(buffer), bytesToRead);
     if (n < 0) {
         return SiIoFailed;
     }
@@ -214,7 +220,7 @@ SiStatus SerialUsb::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
         return status;
     }
     if (arrivedBytes() == 0) {
-        port_.waitForReadyRead(static_cast<int>(timeoutMs));
+        port_->waitForReadyRead(static_cast<int>(timeoutMs));
     }
     return checkHandle(handle);
 }

@@ -2,13 +2,20 @@
 
 #include <QSerialPort>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "usbheader.h"
 
-// The Zelmark's USB bridge (a CP210x, 10C4:EA61) as the OS's serial port. Device index 0 is the
-// first such port in name order; a port path given at construction is used instead of the
-// search (pseudo-terminals in tests, --port on the command line).
+// The Zelmark's USB bridge (a CP210x, 10C4:EA61) as the OS's serial port. Device index N is the
+// N-th such port in name order; a port path given at construction is used instead of the search
+// (pseudo-terminals in tests, --port on the command line). Which device a program may open among
+// several is not decided here but in the device choice above every backend (devicechoice.h).
+//
+// One device is open at a time. A backend may be used from another thread than the one that
+// made it (a bench updates each device on a thread of its own): the port is made by the thread
+// that opens it and used by that thread alone until it is closed.
 namespace zelmark {
 
 inline constexpr quint16 ZelmarkUsbVendorId = 0x10C4;
@@ -41,6 +48,7 @@ private:
     struct Candidate {
         QString path;
         QString description;
+        QString usbSerial;
     };
     std::vector<Candidate> candidates() const;
     SiStatus checkHandle(SiHandle handle);
@@ -49,7 +57,7 @@ private:
 
     QString fixedPath_;
     QString openPath_;
-    QSerialPort port_;
+    std::unique_ptr<QSerialPort> port_;  // while open
     bool open_ = false;
     bool failed_ = false;
     SiHandle handle_ = 0;

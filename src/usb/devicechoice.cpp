@@ -1,0 +1,75 @@
+#include "devicechoice.h"
+
+#include <vector>
+
+namespace zelmark {
+
+std::uint32_t DeviceChoice::attachedCount() {
+    std::uint32_t count = 0;
+    if (backend_.SI_GetNumDevices(&count) != SiSuccess) {
+        return 0;
+    }
+    return count;
+}
+
+std::optional<std::uint32_t> DeviceChoice::current() {
+    const std::uint32_t count = attachedCount();
+    if (!chosen_) {
+        return count > 0 ? std::optional<std::uint32_t>(0) : std::nullopt;
+    }
+    if (chosen_->usbSerial.empty()) {
+        return count > chosen_->index ? std::optional<std::uint32_t>(chosen_->index) : std::nullopt;
+    }
+    std::vector<std::uint32_t> carrying;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        char serial[SiMaxDeviceStringLength] = {};
+        if (backend_.SI_GetProductString(index, serial, SiReturnSerialNumber) == SiSuccess &&
+            chosen_->usbSerial == serial) {
+            if (index == chosen_->index) {
+                return index;
+            }
+            carrying.push_back(index);
+        }
+    }
+    return carrying.empty() ? std::nullopt : std::optional<std::uint32_t>(carrying.front());
+}
+
+SiStatus DeviceChoice::SI_GetNumDevices(std::uint32_t* numDevices) {
+    if (!chosen_) {
+        const std::uint32_t count = attachedCount();
+        if (numDevices) {
+            *numDevices = count;
+        }
+        return count > 0 ? SiSuccess : SiDeviceNotFound;
+    }
+    const bool attached = current().has_value();
+    if (numDevices) {
+        *numDevices = attached ? 1 : 0;
+    }
+    return attached ? SiSuccess : SiDeviceNotFound;
+}
+
+SiStatus DeviceChoice::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
+                                           std::uint32_t options) {
+    const std::optional<std::uint32_t> device = deviceNum == 0 ? current() : std::nullopt;
+    if (!device) {
+        return SiDeviceNotFound;
+    }
+    return backend_.SI_GetProductString(*device, buffer, options);
+}
+
+SiStatus DeviceChoice::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
+    if (deviceNum != 0) {
+        return SiDeviceNotFound;
+    }
+    if (!chosen_ && attachedCount() > 1) {
+        return SiSeveralDevices;  // never guess which one the user means
+    }
+    const std::optional<std::uint32_t> device = current();
+    if (!device) {
+        return SiDeviceNotFound;
+    }
+    return backend_.SI_Open(*device, handle);
+}
+
+}  // namespace zelmark
