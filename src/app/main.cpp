@@ -1,12 +1,12 @@
 // zelmark-updater: the wizard window on the first Zelmark attached to this computer.
 #include <QDir>
 
+#include "devicestack.h"
 #include "scratchfile.h"
 #include "serialusb.h"
 #include "singleinstance.h"
 #include "tform1.h"
 #include "updaterapplication.h"
-#include "updaterecorder.h"
 #include "userpreferences.h"
 
 int main(int argc, char** argv) {
@@ -17,10 +17,13 @@ int main(int argc, char** argv) {
     }
     zelmark::RealClock clock;
     zelmark::SerialUsb usb;
-    zelmark::UpdateRecorder recorder(
-        usb, clock, zelmark::RecordFolder(zelmark::defaultRecordsFolder()), "zelmark-updater");
-    TForm1 Form1(recorder.usb(), clock);
-    Form1.core().setRecorder(&recorder);
+    zelmark::DeviceStack stack(usb, clock,
+                               {.chosen = std::nullopt,
+                                .trace = nullptr,
+                                .records = zelmark::RecordFolder(zelmark::defaultRecordsFolder()),
+                                .program = "zelmark-updater"});
+    TForm1 Form1(stack.usb(), clock);
+    Form1.core().setRecorder(stack.recorder());
     Form1.core().startIn(zelmark::preferences::usersLanguage(),
                          zelmark::preferences::rememberLanguage);
     Form1.core().setScratchFilePath(scratchFilePath(QDir::currentPath()).toStdString());

@@ -2,11 +2,11 @@
 // the virtual device's panel beside it.
 #include <QDir>
 
+#include "devicestack.h"
 #include "scratchfile.h"
 #include "singleinstance.h"
 #include "tform1.h"
 #include "updaterapplication.h"
-#include "updaterecorder.h"
 #include "userpreferences.h"
 #include "virtualdevicepanel.h"
 #include "virtualzelmark.h"
@@ -21,11 +21,15 @@ int main(int argc, char** argv) {
     zelmark::VirtualZelmark device(clock);
     device.unplug();  // the user plugs the cable in from the panel, as in step 2
 
-    zelmark::UpdateRecorder recorder(device, clock,
-                                     zelmark::RecordFolder(zelmark::defaultRecordsFolder()),
-                                     "zelmark-updater-demo");
-    TForm1 Form1(recorder.usb(), clock);
-    Form1.core().setRecorder(&recorder);
+    // The virtual device's records are kept apart from the real ones, which they never push out.
+    zelmark::DeviceStack stack(device, clock,
+                               {.chosen = std::nullopt,
+                                .trace = nullptr,
+                                .records = zelmark::RecordFolder(
+                                    zelmark::virtualRecordsFolder(zelmark::defaultRecordsFolder())),
+                                .program = "zelmark-updater-demo"});
+    TForm1 Form1(stack.usb(), clock);
+    Form1.core().setRecorder(stack.recorder());
     Form1.core().startIn(zelmark::preferences::usersLanguage(),
                          zelmark::preferences::rememberLanguage);
     Form1.setCaptionSuffix(QString::fromLatin1(DemoCaptionSuffix));

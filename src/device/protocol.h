@@ -42,6 +42,13 @@ inline constexpr std::uint32_t EmptyReadRetryMs = 1;
 // Before a frame is written, what is queued is read and dropped in at most this many reads.
 inline constexpr int MaxDiscardReads = 16;
 
+// After an update the device starts its new program when its cable has been pulled and put back.
+// A check of its version waits this long for each of the two, looking every ReconnectPollMs, and
+// gives the device RestartPauseMs to start before it asks it: a presence tick of the window's.
+inline constexpr std::uint32_t ReconnectWaitMs = 120000;
+inline constexpr std::uint32_t ReconnectPollMs = 250;
+inline constexpr std::uint32_t RestartPauseMs = 1000;
+
 // Buffers, and the largest single read.
 inline constexpr std::size_t BufferSize = 4096;
 

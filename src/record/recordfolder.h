@@ -19,6 +19,12 @@ inline constexpr std::size_t RecordsKept = 20;
 // Empty when the system names no such folder.
 std::filesystem::path defaultRecordsFolder();
 
+// Where the records of a virtual device go (the demo, zelmark-flash --simulate): apart from the
+// real ones, which they never push out.
+inline std::filesystem::path virtualRecordsFolder(const std::filesystem::path& folder) {
+    return folder.empty() ? folder : folder / "virtual";
+}
+
 class RecordFolder {
 public:
     explicit RecordFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}

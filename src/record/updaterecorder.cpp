@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "protocol.h"
+#include "versiontext.h"
 
 namespace zelmark {
 
@@ -67,6 +68,55 @@ void UpdateRecorder::deviceAnswered(const DeviceInfo& info, Verdict verdict) {
         record_->info = info;
         record_->verdict = verdict;
         record_->outcome = verdictWords(verdict);
+    }
+}
+
+void UpdateRecorder::readingEnded(const DeviceReading& reading) {
+    switch (reading.result) {
+        case DeviceReading::Result::Read:
+            deviceAnswered(reading.info, reading.verdict);
+            return;
+        case DeviceReading::Result::NotOpened:
+            queryEnded(QueryOutcome::NotOpened, reading.openStatus);
+            return;
+        case DeviceReading::Result::Gone:
+            queryEnded(QueryOutcome::DeviceGone, SiSuccess);
+            return;
+        case DeviceReading::Result::NoAnswer:
+            failed("the device did not answer");
+            return;
+        case DeviceReading::Result::Unreadable:
+            failed("no information record in the device's reply of " +
+                   std::to_string(reading.replyBytes) + " bytes");
+            return;
+    }
+}
+
+void UpdateRecorder::versionChecked(const VersionCheck& check) {
+    if (!record_) {
+        return;
+    }
+    std::string& outcome = record_->outcome;
+    switch (check.result) {
+        case VersionCheck::Result::Verified:
+            outcome += "; connected again, the device reports the new version";
+            return;
+        case VersionCheck::Result::OtherVersion:
+            outcome += "; connected again, the device reports version " +
+                       VersionText(check.reading.info.currentVersion);
+            return;
+        case VersionCheck::Result::NotUnplugged:
+            outcome += "; the device was not unplugged for the version check";
+            return;
+        case VersionCheck::Result::NotReconnected:
+            outcome += "; the device was not connected again for the version check";
+            return;
+        case VersionCheck::Result::Unreadable:
+            outcome += "; connected again, the device's version could not be read";
+            return;
+        case VersionCheck::Result::Stopped:
+            outcome += "; the version check was stopped by the user";
+            return;
     }
 }
 

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "devicelink.h"
+#include "devicereading.h"
 #include "recordfolder.h"
 #include "recordingusb.h"
 #include "updaterecord.h"
+#include "versioncheck.h"
 
 // Keeps the record of one exchange at a time. The program talks to the device through usb(), which
 // keeps the wire trace in memory; told when an exchange starts, what the device answered and how
@@ -34,9 +36,13 @@ public:
     void started(Exchange exchange, std::string device = {});
     void queryEnded(QueryOutcome outcome, SiStatus openStatus);
     void deviceAnswered(const DeviceInfo& info, Verdict verdict);
+    // An information query as readDevice tells it: the answer, or why there is none.
+    void readingEnded(const DeviceReading& reading);
     // A reply that holds no whole information record, or another error that ended the exchange.
     void failed(const std::string& what);
     void transferEnded(const TransferResult& result);
+    // After a completed transfer: whether the device, connected again, reports the new version.
+    void versionChecked(const VersionCheck& check);
     // The exchange is over and the user has been told: the record is written (or, where it
     // cannot be, dropped). Nothing happens when no exchange was started.
     void finish(const std::string& shown);

@@ -7,12 +7,12 @@
 
 #include <exception>
 
+#include "devicestack.h"
 #include "libraryproblemtext.h"
 #include "scratchpath.h"
 #include "singleinstance.h"
 #include "siusbxplibrary.h"
 #include "textcatalogue.h"
-#include "updaterecorder.h"
 #include "updaterwindow.h"
 #include "userpreferences.h"
 #include "widetext.h"
@@ -34,10 +34,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
         RealClock clock;
         SiUsbXpLibrary usb;
-        UpdateRecorder recorder(usb, clock, RecordFolder(defaultRecordsFolder()),
-                                "zelmark-updater");
-        win32::UpdaterWindow window(recorder.usb(), clock, instance);
-        window.core().setRecorder(&recorder);
+        DeviceStack stack(usb, clock,
+                          {.chosen = std::nullopt,
+                           .trace = nullptr,
+                           .records = RecordFolder(defaultRecordsFolder()),
+                           .program = "zelmark-updater"});
+        win32::UpdaterWindow window(stack.usb(), clock, instance);
+        window.core().setRecorder(stack.recorder());
         window.core().startIn(preferences::usersLanguage(), preferences::rememberLanguage);
         window.core().setScratchFilePath(win32::scratchFilePath());
         if (const auto problem = libraryProblemText(usb.loadProblem().kind)) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "devicelink.h"
+#include "devicereading.h"
+#include "firmwareimage.h"
+
+// After an update: the device restarts into its new program once it has been unplugged and
+// connected again, and then reports the new program's version. The check waits for both and
+// reads the version.
+namespace zelmark {
+
+struct VersionCheck {
+    enum class Result {
+        Verified,        // the device reports the image's version
+        OtherVersion,    // it reports another (the old one, say): reading.info says which
+        NotUnplugged,    // the device was not unplugged in time
+        NotReconnected,  // it was unplugged, but not connected again in time
+        Unreadable,      // it came back, but its information could not be read: reading says why
+        Stopped,         // the user stopped the wait
+    };
+    Result result = Result::Stopped;
+    DeviceReading reading;
+};
+
+// Waits (up to protocol::ReconnectWaitMs for each) for the device to go and come back, then asks
+// it who it is. The hooks keep the program alive during the waits and tell when to stop.
+VersionCheck checkNewVersion(DeviceLink& link, Clock& clock, ImageBytes image,
+                             const LinkHooks& hooks);
+
+}  // namespace zelmark
