@@ -56,6 +56,9 @@ bool knownExitCode(int code) {
         case ExitRefused:
         case ExitUnreadableReply:
         case ExitTraceFailed:
+        case ExitSomeUpdated:
+        case ExitNotVerified:
+        case ExitBenchStopped:
         case ExitInterrupted:
             return true;
         default:
@@ -90,11 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (const auto identity = presetIdentity(options.preset)) {
                     device->device().identity = *identity;
                 }
-                return FlashDevice{device, &clock, "virtual", {}};
+                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", "0001", {}};
             },
-        .listDevices =
+        .simulateInVirtualTime = true,
+        // A bench of two, each device on a clock of its own as on a thread of its own.
+        .attachedDevices =
             [](const FlashOptions&) {
-                return std::vector<AttachedDevice>{{0, "virtual", "0001"}};
+                std::vector<FlashDevice> devices;
+                for (const char* usbSerial : {"0001", "0002"}) {
+                    auto clock = std::make_shared<VirtualClock>();
+                    auto device = std::make_shared<VirtualZelmark>(*clock);
+                    device->device().identity.serial = usbSerial[3] == '1' ? 4660 : 4661;
+                    devices.push_back(FlashDevice{
+                        device, std::nullopt, clock.get(), clock, "virtual", usbSerial, {}});
+                }
+                return devices;
             },
     };
     const int code = runFlash(args, env);

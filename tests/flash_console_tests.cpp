@@ -29,23 +29,23 @@ TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
     std::ostringstream err;
     std::istringstream in;
     int handled = -1;
-    FlashEnvironment env{.out = out,
-                         .err = err,
-                         .in = in,
-                         .openDevice =
-                             [&](const FlashOptions&) {
-                                 device = std::make_shared<VirtualZelmark>(clock);
-                                 device->onBlockFrame = [&](unsigned frame) {
-                                     if (frame == 20) {
-                                         std::thread console([&] {
-                                             handled = console::handleControl(CTRL_C_EVENT);
-                                         });
-                                         console.join();
-                                     }
-                                 };
-                                 return FlashDevice{device, &clock, "virtual", {}};
-                             },
-                         .interrupted = console::interrupted};
+    FlashEnvironment env{
+        .out = out,
+        .err = err,
+        .in = in,
+        .openDevice =
+            [&](const FlashOptions&) {
+                device = std::make_shared<VirtualZelmark>(clock);
+                device->onBlockFrame = [&](unsigned frame) {
+                    if (frame == 20) {
+                        std::thread console(
+                            [&] { handled = console::handleControl(CTRL_C_EVENT); });
+                        console.join();
+                    }
+                };
+                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", {}, {}};
+            },
+        .interrupted = console::interrupted};
     EXPECT_EQ(runFlash({"update", "--yes"}, env), ExitInterrupted) << err.str();
     EXPECT_EQ(handled, 1);
     EXPECT_NE(err.str().find("Interrupted after block 20 of 91 (flash 0x6600) was acknowledged; "

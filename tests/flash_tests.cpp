@@ -8,7 +8,6 @@
 #include <optional>
 #include <sstream>
 
-#include "devicechoice.h"
 #include "flashtool.h"
 #include "progressline.h"
 #include "recordfolder.h"
@@ -67,7 +66,8 @@ struct InProcess {
             }
             setup(*device);
             const bool port = options.source == FlashOptions::Source::Port;
-            return FlashDevice{device, &clock, port ? options.port : "virtual", {}};
+            return FlashDevice{
+                device, std::nullopt, &clock, {}, port ? options.port : "virtual", {}, {}};
         };
         FlashEnvironment env{
             .out = out,
@@ -76,9 +76,11 @@ struct InProcess {
             .inIsTerminal = inIsTerminal,
             .openDevice = openDevice,
             .simulateDevice = openDevice,
-            .listDevices =
-                [](const FlashOptions&) {
-                    return std::vector<AttachedDevice>{{0, "virtual", "0001"}, {1, "virtual", ""}};
+            .attachedDevices =
+                [this](const FlashOptions&) {
+                    FlashDevice first{nullptr, std::nullopt, &clock, {}, "virtual", "0001", {}};
+                    FlashDevice second{nullptr, std::nullopt, &clock, {}, "virtual", "", {}};
+                    return std::vector<FlashDevice>{first, second};
                 },
             .interrupted =
                 [this] {
@@ -368,12 +370,12 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          ExitUsage,
          {},
          {"zelmark-flash: --device needs a number that zelmark-flash list shows\n"}},
-        {"device with the virtual Zelmark",
-         {"--simulate", "--device", "1", "info", "--json"},
+        {"device and port",
+         {"--port", "/dev/ttyUSB0", "--device", "1", "info", "--json"},
          nothing,
          ExitUsage,
          {"\"error\":\"usage\""},
-         {"--device goes with neither --port nor --simulate"}},
+         {"--device does not go with --port"}},
         {"no terminal and no --yes",
          {"--simulate", "update", "--json"},
          nothing,
@@ -386,7 +388,8 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          nothing,
          ExitUsage,
          {},
-         {"zelmark-flash: a command is needed: image, info, list or update\nsee zelmark-flash "
+         {"zelmark-flash: a command is needed: image, info, list, records or update\nsee "
+          "zelmark-flash "
           "--help\n"}},
         {"two sources",
          {"--port", "/dev/ttyUSB0", "--simulate", "info", "--json"},
@@ -557,80 +560,6 @@ TEST(ProgressLine, FitsTheTerminal) {
     }
 }
 
-namespace {
-
-// A bench of attached devices that only answers which one was asked for.
-struct Bench final : UsbXpress {
-    std::uint32_t attached = 0;
-    std::optional<std::uint32_t> opened;
-    SiStatus SI_GetNumDevices(std::uint32_t* count) override {
-        *count = attached;
-        return attached > 0 ? SiSuccess : SiDeviceNotFound;
-    }
-    SiStatus SI_GetProductString(std::uint32_t device, char* buffer, std::uint32_t) override {
-        if (device >= attached) {
-            return SiDeviceNotFound;
-        }
-        std::snprintf(buffer, SiMaxDeviceStringLength, "serial %u", static_cast<unsigned>(device));
-        return SiSuccess;
-    }
-    SiStatus SI_Open(std::uint32_t device, SiHandle* handle) override {
-        if (device >= attached) {
-            return SiDeviceNotFound;
-        }
-        opened = device;
-        *handle = 1;
-        return SiSuccess;
-    }
-    SiStatus SI_Close(SiHandle) override { return SiSuccess; }
-    SiStatus SI_SetBaudRate(SiHandle, std::uint32_t) override { return SiSuccess; }
-    SiStatus SI_SetTimeouts(std::uint32_t, std::uint32_t) override { return SiSuccess; }
-    SiStatus SI_Write(SiHandle, const void*, std::uint32_t, std::uint32_t*) override {
-        return SiSuccess;
-    }
-    SiStatus SI_CheckRXQueue(SiHandle, std::uint32_t*, std::uint32_t*) override {
-        return SiSuccess;
-    }
-    SiStatus SI_Read(SiHandle, void*, std::uint32_t, std::uint32_t*) override { return SiSuccess; }
-    SiStatus waitForReceive(SiHandle, std::uint32_t) override { return SiSuccess; }
-};
-
-}  // namespace
-
-// --device N makes the bench's device N the protocol's device 0; without a choice, a second
-// device makes the open refuse instead of taking the first.
-TEST(DeviceChoice, OpensTheChosenDeviceAndNeverGuesses) {
-    struct Case {
-        std::uint32_t attached;
-        std::optional<std::uint32_t> chosen;
-        bool counted;  // SI_GetNumDevices says a device is there
-        SiStatus open;
-        std::optional<std::uint32_t> opened;
-        const char* productString;
-    };
-    const Case cases[] = {
-        {1, std::nullopt, true, SiSuccess, 0, "serial 0"},
-        {2, std::nullopt, true, SiSeveralDevices, std::nullopt, "serial 0"},
-        {3, 2, true, SiSuccess, 2, "serial 2"},
-        {2, 2, false, SiDeviceNotFound, std::nullopt, ""},
-        {0, std::nullopt, false, SiDeviceNotFound, std::nullopt, ""},
-    };
-    for (const Case& c : cases) {
-        auto bench = std::make_shared<Bench>();
-        bench->attached = c.attached;
-        DeviceChoice choice(bench, c.chosen);
-        std::uint32_t count = 0;
-        EXPECT_EQ(choice.SI_GetNumDevices(&count) == SiSuccess, c.counted) << c.attached;
-        char text[SiMaxDeviceStringLength] = {};
-        choice.SI_GetProductString(0, text, SiReturnDescription);
-        EXPECT_STREQ(text, c.productString);
-        SiHandle handle = 0;
-        EXPECT_EQ(choice.SI_Open(0, &handle), c.open) << c.attached;
-        EXPECT_EQ(bench->opened, c.opened) << c.attached;
-        EXPECT_EQ(choice.SI_Open(1, &handle), SiDeviceNotFound);
-    }
-}
-
 // Every info and update leaves a record; `records` lists them newest first, --last prints the
 // newest whole; each holds what the user saw and the exchange's frames.
 TEST(FlashTool, RecordsOfEachExchange) {
@@ -639,10 +568,10 @@ TEST(FlashTool, RecordsOfEachExchange) {
     tool.recordsFolder = home.path() / "records";
     EXPECT_TRUE(contains(tool.run({"records"}).out, "No update records in "));
     tool.setup = [](VirtualZelmark& d) { d.device().faults.unplugAtFrame = 30; };
-    ASSERT_EQ(tool.run({"--simulate", "update", "--yes"}).code, ExitTransferFailed);
-    tool.setup = [](VirtualZelmark&) {};
-    ASSERT_EQ(tool.run({"--simulate=other-model", "info"}).code, ExitSuccess);
-    tool.run({"--simulate=other-model", "image"});  // no exchange, no record
+    ASSERT_EQ(tool.run({"update", "--yes"}).code, ExitTransferFailed);
+    tool.setup = [](VirtualZelmark& d) { d.device().identity = *presetIdentity("other-model"); };
+    ASSERT_EQ(tool.run({"info"}).code, ExitSuccess);
+    tool.run({"image"});  // no exchange, no record
 
     const Outcome list = tool.run({"records"});
     EXPECT_EQ(list.code, ExitSuccess);

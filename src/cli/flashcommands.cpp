@@ -57,22 +57,20 @@ int imageCommand(FlashReport& report) {
 }
 
 int listCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
-    const FlashDevice device = openChosenDevice(options, env);
-    if (device.libraryProblem) {
-        return report.fail(ExitNoDevice, "no-library", report.text(*device.libraryProblem));
+    const std::vector<FlashDevice> devices = attachedOrSimulated(options, env);
+    if (!devices.empty() && devices.front().libraryProblem) {
+        return report.fail(ExitNoDevice, "no-library",
+                           report.text(*devices.front().libraryProblem));
     }
-    const std::vector<AttachedDevice> devices =
-        options.source == FlashOptions::Source::Simulate
-            ? std::vector<AttachedDevice>{{0, device.where, {}}}
-            : env.listDevices(options);
     Json entries = Json::array();
-    for (const AttachedDevice& each : devices) {
-        const bool hasSerial = !each.serialNumber.empty();
-        entries.push_back({{"index", each.index},
+    for (std::size_t index = 0; index < devices.size(); ++index) {
+        const FlashDevice& each = devices[index];
+        const bool hasSerial = !each.usbSerial.empty();
+        entries.push_back({{"index", index},
                            {"device", each.where},
-                           {"serialNumber", hasSerial ? Json(each.serialNumber) : Json(nullptr)}});
-        report.line(std::to_string(each.index) + "  " + each.where + "  " +
-                    (hasSerial ? report.text(TxtSerialNumber).str() + " " + each.serialNumber
+                           {"serialNumber", hasSerial ? Json(each.usbSerial) : Json(nullptr)}});
+        report.line(std::to_string(index) + "  " + each.where + "  " +
+                    (hasSerial ? report.text(TxtSerialNumber).str() + " " + each.usbSerial
                                : report.text(NoSerialNumber).str()));
     }
     report.set("devices", entries);
@@ -99,21 +97,32 @@ std::string refusalReason(const DeviceInfo& info, Verdict verdict, const FlashRe
 }
 
 // The values exactly as the window's device box shows them: an updater version the window does
+// not show is not reported.
+Json deviceFields(const DeviceInfo& info, Verdict verdict, const FlashReport& report) {
+    const DeviceBoxTexts box = deviceBoxTexts(info);
+    Json fields = {{"model", info.model},
+                   {"serial", info.serial},
+                   {"currentVersion", box.currentVersion},
+                   {"updaterVersion", box.updaterVersion ? Json(*box.updaterVersion) : Json()},
+                   {"submodel", info.submodel},
+                   {"verdict", verdictName(verdict)},
+                   {"fits", verdict == Verdict::Ready}};
+    if (verdict != Verdict::Ready) {
+        fields["refusal"] = refusalReason(info, verdict, report);
+    }
+    return fields;
+}
+
+// The values exactly as the window's device box shows them: an updater version the window does
 // not show is neither printed nor reported.
 void reportDevice(FlashSession& session, FlashReport& report) {
     const DeviceInfo& info = session.info();
     const Verdict verdict = session.verdict();
     const DeviceBoxTexts box = deviceBoxTexts(info);
     const std::string refusal = refusalReason(info, verdict, report);
-    report.set("model", info.model);
-    report.set("serial", info.serial);
-    report.set("currentVersion", box.currentVersion);
-    report.set("updaterVersion", box.updaterVersion ? Json(*box.updaterVersion) : Json(nullptr));
-    report.set("submodel", info.submodel);
-    report.set("verdict", verdictName(verdict));
-    report.set("fits", verdict == Verdict::Ready);
-    if (verdict != Verdict::Ready) {
-        report.set("refusal", refusal);
+    const Json fields = deviceFields(info, verdict, report);
+    for (const auto& [key, value] : fields.items()) {
+        report.set(key, value);
     }
 
     report.row(LabelDevice, session.where());

@@ -20,24 +20,20 @@ const char* const Commands[] = {"image", "info", "update", "list", "records"};
 
 // An option whose value may be missing: CLI11 then reports it given without one, and the tool
 // says what the value should be instead of CLI11's generic words. It never takes the next word
-// unless it is the value, so that "--port info" is not read as two mistakes.
-CLI::Option* valueOption(CLI::App& app, const std::string& name, std::string& value) {
-    return app.add_option(name, value)
+// unless it is the value, so that "--port info" is not read as two mistakes. An option that may
+// be given several times keeps each value; one given without a value keeps an empty one.
+CLI::Option* valueOption(CLI::App& app, const std::string& name, std::vector<std::string>& values) {
+    return app.add_option(name, values)
         ->expected(0, 1)
         ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-}  // namespace
-
-namespace {
-
-// What the command line gave, before it is checked.
+// What the command line gave, before it is checked. Each list holds one entry per time its
+// option was given, in order, an empty one for an option given without its value.
 struct Given {
-    std::string port, preset, trace, language, device;
+    std::vector<std::string> ports, presets, traces, languages, devices, expects, jobs;
     std::vector<std::string> commands;
-    bool portGiven = false, simulateGiven = false, traceGiven = false, languageGiven = false,
-         deviceGiven = false;
     std::vector<std::string> extras;
 };
 
@@ -52,11 +48,16 @@ std::optional<std::string> readArguments(const std::vector<std::string>& args,
     app.add_flag("--yes,-y", options.yes);
     app.add_flag("--json", options.json);
     app.add_flag("--last", options.last);
-    CLI::Option* port = valueOption(app, "--port", given.port);
-    CLI::Option* simulate = app.add_flag("--simulate{fit}", given.preset);
-    CLI::Option* trace = valueOption(app, "--trace", given.trace);
-    CLI::Option* language = valueOption(app, "--lang", given.language);
-    CLI::Option* device = valueOption(app, "--device", given.device);
+    app.add_flag("--all", options.all);
+    app.add_flag("--verify", options.verify);
+    app.add_flag("--simulate{fit}", given.presets)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    const std::pair<const char*, std::vector<std::string>*> valued[] = {
+        {"--port", &given.ports},     {"--trace", &given.traces},   {"--lang", &given.languages},
+        {"--device", &given.devices}, {"--expect", &given.expects}, {"--jobs", &given.jobs}};
+    for (const auto& [name, values] : valued) {
+        valueOption(app, name, *values);
+    }
     app.add_option("command", given.commands);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
@@ -69,51 +70,115 @@ std::optional<std::string> readArguments(const std::vector<std::string>& args,
         });
         return say(UnknownOption, options.language).arg(bad != args.end() ? *bad : error.what());
     }
-    given.portGiven = port->count() > 0;
-    given.simulateGiven = simulate->count() > 0;
-    given.traceGiven = trace->count() > 0;
-    given.languageGiven = language->count() > 0;
-    given.deviceGiven = device->count() > 0;
     given.extras = app.remaining();
     return std::nullopt;
 }
 
-// Where the device comes from: --port, --simulate or --device N, at most one of them.
+// A whole number from the command line, or none when it is not one.
+std::optional<std::uint32_t> number(const std::string& text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+template <typename Value>
+bool repeats(const std::vector<Value>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (std::find(values.begin() + static_cast<long>(i) + 1, values.end(), values[i]) !=
+            values.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the devices come from: --port paths, --simulate presets or the ones attached (--device
+// N, --all).
 std::optional<Message> checkSource(const Given& given, FlashOptions& options) {
     auto text = [&](const Texts& sentence) { return say(sentence, options.language); };
-    if (given.portGiven && given.simulateGiven) {
+    if (!given.ports.empty() && !given.presets.empty()) {
         return text(SourcesExclude);
     }
-    if (given.portGiven) {
+    if (!given.ports.empty()) {
 #ifdef _WIN32
         return text(PortLinuxOnly);
 #else
-        if (given.port.empty()) {
-            return text(PortNeedsPath);
+        for (const std::string& port : given.ports) {
+            if (port.empty()) {
+                return text(PortNeedsPath);
+            }
+        }
+        if (repeats(given.ports)) {
+            return text(NamedTwice);
         }
         options.source = FlashOptions::Source::Port;
-        options.port = given.port;
+        options.ports = given.ports;
+        options.port = given.ports.front();
 #endif
     }
-    if (given.simulateGiven) {
-        if (!presetIdentity(given.preset)) {
-            return text(UnknownPreset).arg(given.preset);
+    if (!given.presets.empty()) {
+        for (const std::string& preset : given.presets) {
+            if (!presetIdentity(preset)) {
+                return text(UnknownPreset).arg(preset);
+            }
         }
         options.source = FlashOptions::Source::Simulate;
-        options.preset = given.preset;
+        options.presets = given.presets;
+        options.preset = given.presets.front();
     }
-    if (given.deviceGiven) {
-        const std::string& device = given.device;
-        std::uint32_t index = 0;
-        const auto [end, error] =
-            std::from_chars(device.data(), device.data() + device.size(), index);
-        if (device.empty() || error != std::errc() || end != device.data() + device.size()) {
+    for (const std::string& device : given.devices) {
+        const std::optional<std::uint32_t> index = number(device);
+        if (!index) {
             return text(DeviceNeedsNumber);
         }
-        if (given.portGiven || given.simulateGiven) {
-            return text(DeviceExcludesSource);
+        options.devices.push_back(*index);
+    }
+    if (!options.devices.empty()) {
+        if (!given.ports.empty()) {
+            return text(DeviceExcludesPort);
         }
-        options.device = index;
+        if (repeats(options.devices)) {
+            return text(NamedTwice);
+        }
+        options.device = options.devices.front();
+    }
+    if (options.all && (!given.ports.empty() || !given.devices.empty())) {
+        return text(AllExcludesChoice);
+    }
+    return std::nullopt;
+}
+
+// --expect, --jobs and --verify, and what a bench goes with.
+std::optional<Message> checkBench(const Given& given, FlashOptions& options) {
+    auto text = [&](const Texts& sentence) { return say(sentence, options.language); };
+    if (!given.expects.empty()) {
+        const std::optional<std::uint32_t> count = number(given.expects.back());
+        if (!count || *count == 0) {
+            return text(ExpectNeedsNumber);
+        }
+        options.expect = *count;
+    }
+    if (!given.jobs.empty()) {
+        const std::optional<std::uint32_t> jobs = number(given.jobs.back());
+        if (!jobs || *jobs == 0) {
+            return text(JobsNeedsNumber);
+        }
+        options.jobs = *jobs;
+    }
+    if (options.bench() && options.command != "info" && options.command != "update") {
+        return text(BenchNeedsInfoOrUpdate);
+    }
+    for (const auto& [named, name] : {std::pair{options.expect.has_value(), "--expect"},
+                                      std::pair{options.jobs > 0, "--jobs"}}) {
+        if (named && !options.bench()) {
+            return text(NeedsBench).arg(name);
+        }
+    }
+    if (options.verify && options.command != "update") {
+        return text(VerifyNeedsUpdate);
     }
     return std::nullopt;
 }
@@ -121,13 +186,14 @@ std::optional<Message> checkSource(const Given& given, FlashOptions& options) {
 // The trace, the language, what is left over, and the one command.
 std::optional<Message> checkTheRest(const Given& given, FlashOptions& options) {
     auto text = [&](const Texts& sentence) { return say(sentence, options.language); };
-    if (given.traceGiven) {
-        if (given.trace.empty()) {
+    if (!given.traces.empty()) {
+        if (given.traces.back().empty()) {
             return text(TraceNeedsFile);
         }
-        options.traceFile = given.trace;
+        options.traceFile = given.traces.back();
     }
-    if (given.languageGiven && given.language != "da" && given.language != "en") {
+    if (!given.languages.empty() && given.languages.back() != "da" &&
+        given.languages.back() != "en") {
         return text(LangValues);
     }
     for (const std::string& extra : given.extras) {
@@ -170,13 +236,18 @@ std::optional<std::string> parseFlashOptions(const std::vector<std::string>& arg
     if (auto error = readArguments(args, options, given)) {
         return error;
     }
-    if (given.languageGiven && (given.language == "da" || given.language == "en")) {
-        options.language = given.language == "da" ? LangDanish : LangEnglish;
+    if (!given.languages.empty()) {
+        if (const auto language = languageFromCode(given.languages.back())) {
+            options.language = *language;
+        }
     }
     if (auto error = checkSource(given, options)) {
         return error->str();
     }
     if (auto error = checkTheRest(given, options)) {
+        return error->str();
+    }
+    if (auto error = checkBench(given, options)) {
         return error->str();
     }
     return std::nullopt;

@@ -11,9 +11,16 @@ namespace zelmark {
 struct FlashOptions {
     enum class Source { Auto, Port, Simulate };
     Source source = Source::Auto;
-    std::string port;
-    std::string preset = "fit";
-    std::optional<std::uint32_t> device;  // --device N: which of several attached devices
+    std::string port;                     // the first --port
+    std::vector<std::string> ports;       // every --port, in order
+    std::string preset = "fit";           // the first --simulate's
+    std::vector<std::string> presets;     // a virtual Zelmark for each --simulate, in order
+    std::optional<std::uint32_t> device;  // the first --device N: which of several devices
+    std::vector<std::uint32_t> devices;   // every --device N, in order
+    bool all = false;                     // --all: every attached Zelmark
+    std::optional<unsigned> expect;       // --expect N: the bench holds exactly N Zelmarks
+    unsigned jobs = 0;                    // --jobs K: at most K transfers at once; 0: all
+    bool verify = false;                  // --verify: read the version after the update
     std::string traceFile;
     std::uint8_t language = 2;  // English, unless the user's language is Danish
     std::string command;        // image, info, update, list or records
@@ -22,6 +29,10 @@ struct FlashOptions {
     bool last = false;  // records: the newest one, whole
     bool help = false;
     bool version = false;
+
+    // A service bench: several devices taken at once, each on its own (--all, or more than one
+    // --device or --port).
+    bool bench() const { return all || devices.size() > 1 || ports.size() > 1; }
 };
 
 // Fills options from the arguments (without the program name); a usage error comes back as its

@@ -18,11 +18,6 @@ namespace {
 // that answers does so within a few hundred milliseconds.
 constexpr std::uint64_t WaitingNoticeAfterUs = 1000000;
 
-RealClock& realClock() {
-    static RealClock clock;
-    return clock;
-}
-
 const Texts& statusWords(SiStatus status) {
     switch (status) {
         case SiDeviceNotFound:
@@ -68,9 +63,27 @@ std::string fileError(int error, std::uint8_t language) {
 FlashDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env) {
     if (options.source == FlashOptions::Source::Simulate) {
         return env.simulateDevice ? env.simulateDevice(options)
-                                  : simulatedDevice(options, realClock());
+                                  : simulatedDevice(options, env.simulateInVirtualTime);
     }
     return env.openDevice(options);
+}
+
+std::vector<FlashDevice> attachedOrSimulated(const FlashOptions& options, FlashEnvironment& env) {
+    if (options.source == FlashOptions::Source::Simulate) {
+        return simulatedDevices(options, env.simulateInVirtualTime);
+    }
+    return env.attachedDevices(options);
+}
+
+std::optional<RecordFolder> recordFolderFor(const FlashOptions& options,
+                                            const FlashEnvironment& env) {
+    if (env.recordsFolder.empty()) {
+        return std::nullopt;
+    }
+    // A virtual device's records are kept apart: they never push a real one out.
+    return RecordFolder(options.source == FlashOptions::Source::Simulate
+                            ? virtualRecordsFolder(env.recordsFolder)
+                            : env.recordsFolder);
 }
 
 FlashSession::FlashSession(const FlashOptions& options, FlashEnvironment& env, FlashReport& report)
@@ -89,19 +102,18 @@ int FlashSession::open() {
     if (device_.libraryProblem) {
         return report_.fail(ExitNoDevice, "no-library", report_.text(*device_.libraryProblem));
     }
-    UsbXpress* usb = device_.usb.get();
-    if (traceOpen_) {
-        tracer_ = std::make_unique<TracingUsb>(*usb, *device_.clock, trace_.stream());
-        usb = tracer_.get();
-    }
-    if (!env_.recordsFolder.empty()) {
-        recorder_ = std::make_unique<UpdateRecorder>(
-            *usb, *device_.clock, RecordFolder(env_.recordsFolder), "zelmark-flash");
+    stack_ = std::make_unique<DeviceStack>(
+        *device_.usb, *device_.clock,
+        DeviceStack::Layers{.chosen = device_.chosen,
+                            .trace = traceOpen_ ? &trace_.stream() : nullptr,
+                            .records = recordFolderFor(options_, env_),
+                            .program = "zelmark-flash"});
+    recorder_ = stack_->recorder();
+    if (recorder_) {
         recorder_->started(
             options_.command == "update" ? Exchange::Update : Exchange::InformationQuery, where());
-        usb = &recorder_->usb();
     }
-    link_ = std::make_unique<DeviceLink>(*usb, *device_.clock, embeddedImage(),
+    link_ = std::make_unique<DeviceLink>(stack_->usb(), *device_.clock, embeddedImage(),
                                          LinkHooks{[this] { noticeWaiting(); }, env_.interrupted});
     if (!link_->deviceAttached()) {
         return report_.fail(ExitNoDevice, "no-device", report_.text(NoDevice));
@@ -112,6 +124,12 @@ int FlashSession::open() {
 void FlashSession::transferEnded(const TransferResult& result) {
     if (recorder_) {
         recorder_->transferEnded(result);
+    }
+}
+
+void FlashSession::versionChecked(const VersionCheck& check) {
+    if (recorder_) {
+        recorder_->versionChecked(check);
     }
 }
 
@@ -159,23 +177,26 @@ int FlashSession::checkPort() {
     if (options_.source != FlashOptions::Source::Port) {
         return ExitSuccess;
     }
-    const std::string& port = options_.port;
-    const PortCheck check = env_.examinePort(port);
-    report_.set("device", port);
+    return checkPortPath(options_.port, env_, report_);
+}
+
+int checkPortPath(const std::string& port, FlashEnvironment& env, FlashReport& report) {
+    const PortCheck check = env.examinePort(port);
+    report.set("device", port);
     switch (check.problem) {
         case PortCheck::Problem::None:
             return ExitSuccess;
         case PortCheck::Problem::Missing:
-            return report_.fail(ExitNoDevice, "port-missing", report_.text(PortMissing).arg(port),
-                                report_.text(PortFix));
+            return report.fail(ExitNoDevice, "port-missing", report.text(PortMissing).arg(port),
+                               report.text(PortFix));
         case PortCheck::Problem::NotSerialPort:
-            return report_.fail(ExitNoDevice, "not-a-serial-port",
-                                report_.text(NotSerialPort).arg(port), report_.text(PortFix));
+            return report.fail(ExitNoDevice, "not-a-serial-port",
+                               report.text(NotSerialPort).arg(port), report.text(PortFix));
         case PortCheck::Problem::Unreachable:
-            return report_.fail(
+            return report.fail(
                 ExitNoDevice, "port-unreachable",
-                report_.text(PortUnreachable).arg(port, fileError(check.error, options_.language)),
-                report_.text(PortFix));
+                report.text(PortUnreachable).arg(port, fileError(check.error, report.language())),
+                report.text(PortFix));
     }
     return ExitSuccess;
 }

@@ -3,13 +3,16 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+#include <vector>
+
 #include "devicelink.h"
+#include "devicestack.h"
 #include "flashoptions.h"
 #include "flashreport.h"
 #include "flashtool.h"
+#include "recordfolder.h"
 #include "tracefile.h"
-#include "tracingusb.h"
-#include "updaterecorder.h"
 
 // The device a command of zelmark-flash works on: the one --simulate, --port or --device chose,
 // its trace, the protocol over it and the information query. Every failure on the way is said in
@@ -19,6 +22,12 @@ namespace zelmark {
 // --simulate is decided here alone: the virtual Zelmark (in real time, unless the environment
 // puts it on a clock of its own), otherwise the device the program finds.
 FlashDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env);
+// Every device --simulate makes, or every attached one, each to be opened on its own.
+std::vector<FlashDevice> attachedOrSimulated(const FlashOptions& options, FlashEnvironment& env);
+// Where a command's update records go: none when the program keeps none, a folder of their own
+// for a virtual device's.
+std::optional<RecordFolder> recordFolderFor(const FlashOptions& options,
+                                            const FlashEnvironment& env);
 
 class FlashSession {
 public:
@@ -38,6 +47,7 @@ public:
     // The exchange's update record (when the environment names a records folder): the
     // transfer's end, and at last everything the user was shown.
     void transferEnded(const TransferResult& result);
+    void versionChecked(const VersionCheck& check);
     void finishRecord(const std::string& shown);
 
     DeviceLink& link() { return *link_; }
@@ -59,8 +69,8 @@ private:
     TraceFile trace_;
     bool traceOpen_ = false;
     FlashDevice device_;
-    std::unique_ptr<TracingUsb> tracer_;
-    std::unique_ptr<UpdateRecorder> recorder_;
+    std::unique_ptr<DeviceStack> stack_;
+    UpdateRecorder* recorder_ = nullptr;  // the stack's, when it keeps records
     std::unique_ptr<DeviceLink> link_;
     bool querying_ = false;
     bool waitingShown_ = false;
@@ -68,6 +78,9 @@ private:
     DeviceInfo info_;
     Verdict verdict_ = Verdict::Ready;
 };
+
+// What is wrong with a --port path, said in the report: ExitSuccess when nothing is.
+int checkPortPath(const std::string& port, FlashEnvironment& env, FlashReport& report);
 
 // Why a file could not be written, in the tool's language where it knows the words.
 std::string fileError(int error, std::uint8_t language);

@@ -51,6 +51,8 @@ inline constexpr Texts CannotOpen{.danish = "Enheden kunne ikke åbnes (%1): %2.
                                   .english = "The device could not be opened (%1): %2."};
 inline constexpr Texts VirtualDevice{.danish = "virtuel Zelmark (%1)",
                                      .english = "virtual Zelmark (%1)"};
+inline constexpr Texts VirtualBenchDevice{.danish = "virtuel Zelmark %1 (%2)",
+                                          .english = "virtual Zelmark %1 (%2)"};
 inline constexpr Texts PortMissing{.danish = "%1 findes ikke.", .english = "%1 does not exist."};
 inline constexpr Texts NotSerialPort{.danish = "%1 er ikke en seriel port.",
                                      .english = "%1 is not a serial port."};
@@ -192,12 +194,30 @@ inline constexpr Texts PortLinuxOnly{
 inline constexpr Texts DeviceNeedsNumber{
     .danish = "--device kræver et nummer som zelmark-flash list viser",
     .english = "--device needs a number that zelmark-flash list shows"};
-inline constexpr Texts DeviceExcludesSource{
-    .danish = "--device kan ikke bruges med --port eller --simulate",
-    .english = "--device goes with neither --port nor --simulate"};
+inline constexpr Texts DeviceExcludesPort{.danish = "--device kan ikke bruges med --port",
+                                          .english = "--device does not go with --port"};
+inline constexpr Texts NamedTwice{.danish = "den samme Zelmark er nævnt to gange",
+                                  .english = "the same Zelmark is named twice"};
+inline constexpr Texts AllExcludesChoice{
+    .danish = "--all tager hver tilsluttet Zelmark; --device og --port nævner dem én ad gangen",
+    .english = "--all takes every attached Zelmark; --device and --port name them one by one"};
+inline constexpr Texts ExpectNeedsNumber{
+    .danish = "--expect kræver det antal Zelmark som bænken skal have (1 eller flere)",
+    .english = "--expect needs the number of Zelmarks the bench holds (1 or more)"};
+inline constexpr Texts JobsNeedsNumber{
+    .danish = "--jobs kræver hvor mange der opdateres ad gangen (1 eller flere)",
+    .english = "--jobs needs how many are updated at once (1 or more)"};
+inline constexpr Texts NeedsBench{
+    .danish = "%1 hører til en bænk: --all, eller --device eller --port givet flere gange",
+    .english = "%1 goes with a bench: --all, or --device or --port given more than once"};
+inline constexpr Texts BenchNeedsInfoOrUpdate{
+    .danish = "en bænk (--all, flere --device eller --port) hører til info og update",
+    .english = "a bench (--all, several --device or --port) goes with info and update"};
+inline constexpr Texts VerifyNeedsUpdate{.danish = "--verify hører til update",
+                                         .english = "--verify goes with update"};
 inline constexpr Texts CommandNeeded{
-    .danish = "en kommando mangler: image, info, list eller update",
-    .english = "a command is needed: image, info, list or update"};
+    .danish = "en kommando mangler: image, info, list, records eller update",
+    .english = "a command is needed: image, info, list, records or update"};
 
 extern const Texts Usage;
 

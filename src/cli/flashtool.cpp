@@ -53,6 +53,9 @@ int command(const FlashOptions& options, FlashEnvironment& env, FlashReport& rep
     if (options.command == "records") {
         return report.finish(listRecords(options, env.recordsFolder, env.out, report));
     }
+    if (options.bench()) {
+        return benchCommand(options, env, report);
+    }
     return deviceCommand(options, env, report);
 }
 

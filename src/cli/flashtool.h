@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "devicechoice.h"
 #include "flashoptions.h"
 #include "portcheck.h"
 #include "textcatalogue.h"
@@ -27,24 +28,26 @@ enum FlashExitCode {
     ExitNoDevice = 3,  // none, cannot be opened, does not answer, or went away
     ExitRefused = 4,
     ExitUnreadableReply = 5,
-    ExitTraceFailed = 6,  // the command succeeded, but the trace is incomplete
+    ExitTraceFailed = 6,   // the command succeeded, but the trace is incomplete
+    ExitSomeUpdated = 7,   // a bench: some devices were updated, others not
+    ExitNotVerified = 8,   // the update went through, but the device's new version was not seen
+    ExitBenchStopped = 9,  // a bench stopped before any transfer: a device that cannot be read,
+                           // two with one serial number, or not the number expected
     ExitInterrupted = 130,
 };
 
+// A device as the program finds it: the backend it is reached through (which may serve other
+// devices as well: the vendor's library, a virtual bus) and the choice that picks it out there.
 struct FlashDevice {
-    std::shared_ptr<UsbXpress> usb;  // shared: a test may look at the device afterwards
+    std::shared_ptr<UsbXpress> usb;      // shared: a test may look at the device afterwards
+    std::optional<ChosenDevice> chosen;  // none: the one attached, never one of several
     Clock* clock = nullptr;
-    std::string where;  // the port, or which virtual device
+    std::shared_ptr<Clock> ownClock;  // a clock the device brings along (virtual time)
+    std::string where;                // the port, or which device of the library or virtual bus
+    std::string usbSerial;            // the USB bridge's serial number, when known
     // Windows: why the device's USB library cannot be used (missing, unusable, incomplete), as
     // the window says it; the tool then finds no device and says this instead.
     std::optional<TextId> libraryProblem;
-};
-
-// One attached Zelmark, as `list` names it.
-struct AttachedDevice {
-    std::uint32_t index = 0;   // what --device takes
-    std::string where;         // the port, or the library's device number
-    std::string serialNumber;  // empty when the USB bridge reports none
 };
 
 struct FlashEnvironment {
@@ -54,15 +57,24 @@ struct FlashEnvironment {
     bool inIsTerminal = false;
     bool outIsTerminal = false;
     bool errIsTerminal = false;
-    // The device the program finds: by --port, by --device N, or the one attached.
+    // Whether that terminal moves its cursor up when told (ECMA-48): a bench's lines are then
+    // redrawn in place.
+    bool terminalMovesCursor = false;
+    // The device the program finds for a command on one device: by --port, by --device N, or
+    // the one attached.
     std::function<FlashDevice(const FlashOptions&)> openDevice;
-    // --simulate: the virtual Zelmark with the preset (by default in real time); tests put it on
-    // the virtual clock.
+    // --simulate: the virtual Zelmarks with the presets, in real time unless simulateInVirtualTime
+    // (tests and fuzzing: a whole update then takes milliseconds); a test may make the device
+    // of a command on one device itself, to look at it afterwards.
+    bool simulateInVirtualTime = false;
     std::function<FlashDevice(const FlashOptions&)> simulateDevice = {};
-    // The attached Zelmarks in --device order (not asked with --simulate); a library problem
-    // makes it empty.
-    std::function<std::vector<AttachedDevice>(const FlashOptions&)> listDevices =
-        [](const FlashOptions&) { return std::vector<AttachedDevice>{}; };
+    // Every attached Zelmark in --device order, each to be opened on its own: `list`, and the
+    // bench's --all and --device N (not asked with --simulate or --port). A library problem
+    // comes as one device that carries it.
+    std::function<std::vector<FlashDevice>(const FlashOptions&)> attachedDevices =
+        [](const FlashOptions&) { return std::vector<FlashDevice>{}; };
+    // A bench's --port PATH: the device on that port alone.
+    std::function<FlashDevice(const std::string&)> portDevice = {};
     std::function<bool()> interrupted = [] { return false; };
     // The terminal's width in columns, for the progress line drawn in place.
     std::function<unsigned()> columns = [] { return 80u; };

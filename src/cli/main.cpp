@@ -6,7 +6,6 @@
 #include <csignal>
 #include <iostream>
 
-#include "devicechoice.h"
 #include "flashtool.h"
 #include "interruptibleinput.h"
 #include "portcheck.h"
@@ -45,31 +44,38 @@ unsigned terminalColumns() {
 
 zelmark::RealClock realClock;
 
-zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
+// A port of its own for each device: the serial backend holds one device open at a time.
+zelmark::FlashDevice portDevice(const std::string& path, const std::string& usbSerial = {}) {
     zelmark::FlashDevice device;
+    device.usb = zelmark::makeSerialUsb(path);
     device.clock = &realClock;
-    if (options.source == zelmark::FlashOptions::Source::Port) {
-        device.usb = zelmark::makeSerialUsb(options.port);
-        device.where = options.port;
-        return device;
-    }
-    const std::vector<zelmark::SerialPortEntry> ports = zelmark::zelmarkSerialPorts();
-    if (options.device && *options.device < ports.size()) {
-        // The chosen one by its path: the backend then opens it among several.
-        device.usb = zelmark::makeSerialUsb(ports[*options.device].path);
-        device.where = ports[*options.device].path;
-        return device;
-    }
-    device.usb = std::make_shared<zelmark::DeviceChoice>(zelmark::makeSerialUsb(), options.device);
-    device.where = ports.empty() ? "USB 10C4:EA61" : ports.front().path;
+    device.where = path;
+    device.usbSerial = usbSerial;
     return device;
 }
 
-std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions&) {
-    std::vector<zelmark::AttachedDevice> devices;
+// --port PATH, the attached one, or with --device N the port list numbers N. Which of several
+// attached devices may be opened is the device choice's to decide, above the backend.
+zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
+    if (options.source == zelmark::FlashOptions::Source::Port) {
+        return portDevice(options.port);
+    }
+    const std::vector<zelmark::SerialPortEntry> ports = zelmark::zelmarkSerialPorts();
+    zelmark::FlashDevice device;
+    device.usb = zelmark::makeSerialUsb();
+    device.clock = &realClock;
+    if (options.device) {
+        device.chosen = zelmark::ChosenDevice{*options.device, {}};
+    }
+    const std::uint32_t shown = options.device.value_or(0);
+    device.where = shown < ports.size() ? ports[shown].path : "USB 10C4:EA61";
+    return device;
+}
+
+std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions&) {
+    std::vector<zelmark::FlashDevice> devices;
     for (const zelmark::SerialPortEntry& port : zelmark::zelmarkSerialPorts()) {
-        devices.push_back(
-            {static_cast<std::uint32_t>(devices.size()), port.path, port.serialNumber});
+        devices.push_back(portDevice(port.path, port.serialNumber));
     }
     return devices;
 }
@@ -81,18 +87,20 @@ int main(int argc, char** argv) {
     std::istream input(&inputBuffer);
     catchInterrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    zelmark::FlashEnvironment env{.out = std::cout,
-                                  .err = std::cerr,
-                                  .in = input,
-                                  .inIsTerminal = ::isatty(STDIN_FILENO) == 1,
-                                  .outIsTerminal = ::isatty(STDOUT_FILENO) == 1,
-                                  .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
-                                  .openDevice = openDevice,
-                                  .listDevices = listDevices,
-                                  .interrupted = [] { return interruptRequested.load(); },
-                                  .columns = terminalColumns,
-                                  .examinePort = zelmark::examinePort,
-                                  .language = zelmark::preferences::usersLanguage(),
-                                  .recordsFolder = zelmark::defaultRecordsFolder()};
+    zelmark::FlashEnvironment env{
+        .out = std::cout,
+        .err = std::cerr,
+        .in = input,
+        .inIsTerminal = ::isatty(STDIN_FILENO) == 1,
+        .outIsTerminal = ::isatty(STDOUT_FILENO) == 1,
+        .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
+        .openDevice = openDevice,
+        .attachedDevices = attachedDevices,
+        .portDevice = [](const std::string& path) { return portDevice(path); },
+        .interrupted = [] { return interruptRequested.load(); },
+        .columns = terminalColumns,
+        .examinePort = zelmark::examinePort,
+        .language = zelmark::preferences::usersLanguage(),
+        .recordsFolder = zelmark::defaultRecordsFolder()};
     return zelmark::runFlash(args, env);
 }

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <istream>
 
+#include "benchtexts.h"
 #include "flashcommands.h"
 #include "flashtexts.h"
+#include "imageheader.h"
 #include "progressline.h"
+#include "versioncheckwords.h"
 
 namespace zelmark {
 
@@ -67,13 +70,16 @@ private:
     std::ptrdiff_t drawn_ = 0;
 };
 
+}  // namespace
+
 // Standard input is a terminal here. A Ctrl-C ends the wait for the answer: the read is not
 // restarted after the signal.
-bool confirmed(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
+bool confirmed(const FlashOptions& options, FlashEnvironment& env, FlashReport& report,
+               const std::string& question) {
     if (options.yes) {
         return true;
     }
-    report.talk() << report.text(Confirm).str() << std::flush;
+    report.talk() << question << std::flush;
     std::string answer;
     if (env.interrupted() || !std::getline(env.in, answer)) {
         report.talk() << "\n";
@@ -83,9 +89,13 @@ bool confirmed(const FlashOptions& options, FlashEnvironment& env, FlashReport& 
            (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'j' || answer[0] == 'J');
 }
 
+namespace {
+
 std::string tryAgain(const FlashReport& report) {
     return report.text(TxtUpdateIncomplete).str() + " " + report.text(TryAgain).str();
 }
+
+}  // namespace
 
 // Why the frame was not acknowledged: gone, or the attempts and the last reply.
 std::string failureReason(const TransferResult& result, const FlashReport& report) {
@@ -103,14 +113,10 @@ std::string failureReason(const TransferResult& result, const FlashReport& repor
                         .str();
 }
 
+namespace {
+
 int transferFailed(const TransferResult& result, FlashReport& report) {
     const TransferProgress& at = result.progress;
-    report.set("failure",
-               {{"block", blockName(at.frame, LangEnglish)},
-                {"frame", at.frame},
-                {"flashAddress", hex4(at.flashAddress)},
-                {"reason",
-                 result.reason == FailureReason::DeviceGone ? "device-gone" : "no-acknowledge"}});
     return report.fail(ExitTransferFailed, "transfer-failed",
                        report.text(TransferFailed)
                            .arg(blockName(at.frame, report.language()), hex4(at.flashAddress))
@@ -132,15 +138,10 @@ int transferStopped(const TransferProgress& at, FlashReport& report) {
 int transferEnded(const TransferResult& result, double seconds, FlashSession& session,
                   FlashReport& report) {
     const TransferProgress& at = result.progress;
-    const char* outcomes[] = {"not-opened", "completed", "failed", "interrupted"};
-    report.set("outcome", outcomes[static_cast<int>(result.outcome)]);
-    const unsigned acknowledged = result.outcome == TransferOutcome::Completed ? TransferFrameCount
-                                  : result.outcome == TransferOutcome::Failed  ? at.frame - 1
-                                                                               : at.frame;
-    report.set("frames", acknowledged);
-    report.set("resends", at.resends);
-    report.set("bytes", at.byteCounter);
-    report.set("seconds", std::round(seconds * 1000.0) / 1000.0);
+    const nlohmann::json fields = transferFields(result, seconds);
+    for (const auto& [key, value] : fields.items()) {
+        report.set(key, value);
+    }
     switch (result.outcome) {
         case TransferOutcome::Completed:
             report.talk() << report.text(Done)
@@ -163,6 +164,28 @@ int transferEnded(const TransferResult& result, double seconds, FlashSession& se
 
 }  // namespace
 
+nlohmann::json transferFields(const TransferResult& result, double seconds) {
+    const TransferProgress& at = result.progress;
+    const char* outcomes[] = {"not-opened", "completed", "failed", "interrupted"};
+    const unsigned acknowledged = result.outcome == TransferOutcome::Completed ? TransferFrameCount
+                                  : result.outcome == TransferOutcome::Failed  ? at.frame - 1
+                                                                               : at.frame;
+    nlohmann::json fields = {{"outcome", outcomes[static_cast<int>(result.outcome)]},
+                             {"frames", acknowledged},
+                             {"resends", at.resends},
+                             {"bytes", at.byteCounter},
+                             {"seconds", std::round(seconds * 1000.0) / 1000.0}};
+    if (result.outcome == TransferOutcome::Failed) {
+        fields["failure"] = {
+            {"block", blockName(at.frame, LangEnglish)},
+            {"frame", at.frame},
+            {"flashAddress", hex4(at.flashAddress)},
+            {"reason",
+             result.reason == FailureReason::DeviceGone ? "device-gone" : "no-acknowledge"}};
+    }
+    return fields;
+}
+
 int updateCommand(const FlashOptions& options, FlashEnvironment& env, FlashSession& session,
                   FlashReport& report) {
     reportDevice(session, report);
@@ -173,7 +196,7 @@ int updateCommand(const FlashOptions& options, FlashEnvironment& env, FlashSessi
             report.text(RefusedLine).arg(refusalReason(session.info(), session.verdict(), report)),
             report.text(NothingSent));
     }
-    const bool yes = confirmed(options, env, report);
+    const bool yes = confirmed(options, env, report, report.text(Confirm));
     if (!yes || env.interrupted()) {
         report.set("outcome", "declined");
         if (env.interrupted()) {
@@ -186,7 +209,33 @@ int updateCommand(const FlashOptions& options, FlashEnvironment& env, FlashSessi
     const TransferResult result = session.link().sendFirmware(progress);
     session.transferEnded(result);
     progress.finish();
-    return transferEnded(result, progress.elapsedS(), session, report);
+    const int code = transferEnded(result, progress.elapsedS(), session, report);
+    if (code != ExitSuccess || !options.verify) {
+        return code;
+    }
+    return verifyNewVersion(env, session, report);
+}
+
+// The device restarts into its new program once it has been unplugged and connected again; then
+// it is asked its version.
+int verifyNewVersion(FlashEnvironment& env, FlashSession& session, FlashReport& report) {
+    report.talk() << report.text(VerifyUnplug).arg(protocol::ReconnectWaitMs / 1000).str()
+                  << std::endl;
+    const VersionCheck check = checkNewVersion(session.link(), session.clock(), embeddedImage(),
+                                               LinkHooks{{}, env.interrupted});
+    session.versionChecked(check);
+    report.set("verify", versionCheckFields(check));
+    const std::string said = versionCheckText(check, session.info().currentVersion, report);
+    switch (check.result) {
+        case VersionCheck::Result::Verified:
+            report.talk() << said << "\n";
+            return ExitSuccess;
+        case VersionCheck::Result::Stopped:
+            return report.fail(ExitInterrupted, "interrupted", said);
+        default:
+            return report.fail(ExitNotVerified, "not-verified",
+                               report.text(NotVerifiedLine).arg(said));
+    }
 }
 
 }  // namespace zelmark

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "devicechoice.h"
 #include "flashtexts.h"
 #include "flashtool.h"
 #include "libraryproblemtext.h"
@@ -30,19 +29,34 @@ std::string libraryDevice(std::uint32_t index, std::uint8_t language) {
     return zelmark::flashtext::say(zelmark::flashtext::LibraryDevice, language).arg(index);
 }
 
+// The library stays the program's; the devices share it without owning it.
+std::shared_ptr<zelmark::UsbXpress> sharedLibrary() {
+    return std::shared_ptr<zelmark::UsbXpress>(&library(), [](zelmark::UsbXpress*) {});
+}
+
+// The attached one, or with --device N the library's device N. Which of several attached devices
+// may be opened is the device choice's to decide, above the library.
 zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     zelmark::FlashDevice device;
     device.clock = &realClock;
-    // The library stays the program's; the device shares it without owning it.
-    const std::shared_ptr<zelmark::UsbXpress> shared(&library(), [](zelmark::UsbXpress*) {});
-    device.usb = std::make_shared<zelmark::DeviceChoice>(shared, options.device);
+    device.usb = sharedLibrary();
+    if (options.device) {
+        device.chosen = zelmark::ChosenDevice{*options.device, {}};
+    }
     device.where = libraryDevice(options.device.value_or(0), options.language);
     device.libraryProblem = zelmark::libraryProblemText(library().loadProblem().kind);
     return device;
 }
 
-std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& options) {
-    std::vector<zelmark::AttachedDevice> devices;
+// Each device is followed by its USB serial number: the library numbers the devices afresh when
+// one of them is pulled out.
+std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions& options) {
+    if (const auto problem = zelmark::libraryProblemText(library().loadProblem().kind)) {
+        zelmark::FlashDevice unusable;
+        unusable.libraryProblem = problem;
+        return {unusable};
+    }
+    std::vector<zelmark::FlashDevice> devices;
     std::uint32_t count = 0;
     if (library().SI_GetNumDevices(&count) != zelmark::SiSuccess) {
         return devices;
@@ -53,7 +67,13 @@ std::vector<zelmark::AttachedDevice> listDevices(const zelmark::FlashOptions& op
             zelmark::SiSuccess) {
             serial[0] = '\0';
         }
-        devices.push_back({index, libraryDevice(index, options.language), serial});
+        zelmark::FlashDevice device;
+        device.usb = sharedLibrary();
+        device.chosen = zelmark::ChosenDevice{index, serial};
+        device.clock = &realClock;
+        device.where = libraryDevice(index, options.language);
+        device.usbSerial = serial;
+        devices.push_back(std::move(device));
     }
     return devices;
 }
@@ -73,7 +93,7 @@ int wmain(int argc, wchar_t** argv) {
                                   .outIsTerminal = streams.outIsConsole,
                                   .errIsTerminal = streams.errIsConsole,
                                   .openDevice = openDevice,
-                                  .listDevices = listDevices,
+                                  .attachedDevices = attachedDevices,
                                   .interrupted = zelmark::console::interrupted,
                                   .columns = zelmark::console::columns,
                                   .language = zelmark::preferences::usersLanguage(),

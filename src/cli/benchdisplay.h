@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The devices of a bench while they are updated. On a terminal that can move its cursor: one
+// line per device, redrawn in place and never wider than the terminal; elsewhere (a log, a pipe)
+// a line for each device as it starts, every ten blocks, and at its end.
+namespace zelmark {
+
+class BenchDisplay {
+public:
+    // labels: what names each device at the head of its line ("#2 /dev/ttyUSB2 4662").
+    BenchDisplay(std::ostream& out, bool inPlace, std::function<unsigned()> columns,
+                 std::vector<std::string> labels, std::vector<std::string> firstStates);
+
+    // The device's line now reads state. logged: a log shows it too (a terminal always does).
+    void show(std::size_t row, const std::string& state, bool logged);
+    // Draws what is not drawn yet; the lines stay on the screen.
+    void finish();
+
+private:
+    void redraw();
+    std::string line(std::size_t row, unsigned width) const;
+
+    std::ostream& out_;
+    bool inPlace_;
+    std::function<unsigned()> columns_;
+    std::vector<std::string> labels_;
+    std::vector<std::string> states_;
+    bool drawn_ = false;
+    bool dirty_ = false;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+}  // namespace zelmark
