@@ -12,6 +12,10 @@ if(ZELMARK_SANITIZE)
                                                      -fno-omit-frame-pointer)
     target_link_options(zelmark_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZELMARK_TSAN)
+    target_compile_options(zelmark_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(zelmark_options INTERFACE -fsanitize=thread)
+endif()
 
 # Hardened as Debian 12 builds its packages (dpkg-buildflags with hardening=+all): position
 # independent executables, the strong stack protector, fortified libc calls, format strings
@@ -21,7 +25,7 @@ endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported()
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT ZELMARK_SANITIZE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT ZELMARK_SANITIZE AND NOT ZELMARK_TSAN)
     target_compile_options(zelmark_options INTERFACE -fstack-protector-strong -Wformat
                                                      -Werror=format-security)
     target_compile_options(zelmark_options INTERFACE

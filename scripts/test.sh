@@ -17,6 +17,15 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 
+# Code that runs on several threads (a service bench's devices, each on its own) under
+# ThreadSanitizer: the tests labelled threads. They need no Qt, whose own locks ThreadSanitizer
+# cannot see.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMARK_WERROR=ON -DZELMARK_TSAN=ON \
+    >/dev/null
+cmake --build build-tsan --target bench_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan -L threads --output-on-failure -j "$(nproc)"
+
 # The Windows part: installs the cross toolchain, wine and NSIS on first use.
 env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS scripts/test-windows.sh
 
