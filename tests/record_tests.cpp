@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "corefixture.h"
+#include "privatefiles.h"
 #include "recordfolder.h"
 #include "updaterecorder.h"
 #include "zelmarkemulator.h"
@@ -215,4 +216,51 @@ TEST(RecordedWindow, UnwritableFolderChangesNothingElse) {
     EXPECT_EQ(road(home.file("in-the-way") / "records"), unrecorded);
     EXPECT_TRUE(contains(unrecorded, text(TxtVerifyVersion)));
     EXPECT_TRUE(contains(unrecorded, " 1 0"));  // the image in the flash, no error
+}
+
+// Neither a new file nor a move ever replaces what has the name already, be it a file or a link
+// to nothing; a free name is taken. Both ways of claiming a name are tried.
+TEST(PrivateFiles, NoNameThatIsTakenIsReplaced) {
+    enum class Act { Write, MoveByHardLink, MoveByPlaceholder };
+    enum class AtName { Nothing, File, DanglingLink };
+    const char* const actNames[] = {"write", "move by hard link", "move by placeholder"};
+    const char* const atNameNames[] = {"nothing", "a file", "a dangling link"};
+    std::vector<AtName> atNames = {AtName::Nothing, AtName::File};
+#ifndef _WIN32
+    atNames.push_back(AtName::DanglingLink);
+#endif
+    for (const Act act : {Act::Write, Act::MoveByHardLink, Act::MoveByPlaceholder}) {
+        for (const AtName atName : atNames) {
+            SCOPED_TRACE(testing::Message() << actNames[static_cast<int>(act)] << " onto "
+                                            << atNameNames[static_cast<int>(atName)]);
+            TempDir folder;
+            const std::vector<std::uint8_t> theirBytes = {'t', 'h', 'e', 'i', 'r', 's'};
+            const std::filesystem::path mine = folder.file("mine");
+            const std::filesystem::path name = folder.file("name");
+            if (atName == AtName::File) {
+                TempDir::write(name, theirBytes);
+            } else if (atName == AtName::DanglingLink) {
+                std::filesystem::create_symlink(folder.file("nothing"), name);
+            }
+            const std::vector<std::uint8_t> myBytes = {'m', 'i', 'n', 'e'};
+            NewName result = NewName::Failed;
+            if (act == Act::Write) {
+                result = writeNewFile(name, "mine");
+            } else {
+                TempDir::write(mine, myBytes);
+                result = moveToFreeName(
+                    mine, name,
+                    act == Act::MoveByHardLink ? NameClaim::HardLink : NameClaim::Placeholder);
+            }
+            const bool free = atName == AtName::Nothing;
+            EXPECT_EQ(result, free ? NewName::Made : NewName::Taken);
+            EXPECT_EQ(std::filesystem::exists(mine), !free && act != Act::Write);
+            if (atName == AtName::DanglingLink) {
+                EXPECT_TRUE(std::filesystem::is_symlink(name));
+                EXPECT_FALSE(std::filesystem::exists(folder.file("nothing")));
+            } else {
+                EXPECT_EQ(TempDir::read(name), free ? myBytes : theirBytes);
+            }
+        }
+    }
 }
