@@ -601,6 +601,79 @@ TEST(FlashTool, RecordsOfEachExchange) {
     }
 }
 
+// The records of virtual devices (the demo, --simulate) are listed among those of real devices,
+// newest first, and marked; --last prints the newest of a real device, and the newest virtual one
+// only when no real device has left one, saying so first.
+TEST(FlashTool, RecordsOfVirtualDevicesListedAndMarked) {
+    struct Saved {
+        int second;
+        bool isVirtual;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t language;
+        std::vector<Saved> saved;  // oldest first
+        int lastSecond;            // of the record --last prints
+        bool lastIsVirtual;
+    };
+    const Case cases[] = {
+        {"real and virtual, a virtual one newest",
+         LangEnglish,
+         {{0, false}, {1, true}, {2, false}, {3, true}},
+         2,
+         false},
+        {"virtual ones alone, in Danish", LangDanish, {{0, true}, {1, true}}, 1, true},
+        {"a real one alone", LangEnglish, {{0, false}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        InProcess tool;
+        tool.language = c.language;
+        tool.recordsFolder = home.path() / "records";
+        const auto start = std::chrono::system_clock::now();
+        for (const Saved& each : c.saved) {
+            UpdateRecord record;
+            record.time = start + std::chrono::seconds(each.second);
+            record.outcome = "at second " + std::to_string(each.second);
+            const std::filesystem::path folder =
+                each.isVirtual ? virtualRecordsFolder(tool.recordsFolder) : tool.recordsFolder;
+            ASSERT_TRUE(RecordFolder(folder).save(record));
+        }
+        const std::string mark =
+            "  " + std::string(c.language == LangDanish ? "(virtuel enhed)" : "(virtual device)");
+
+        std::istringstream list(tool.run({"records"}).out);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(list, line);) {
+            lines.push_back(line);
+        }
+        const nlohmann::json entries =
+            nlohmann::json::parse(tool.run({"records", "--json"}).out)["records"];
+        ASSERT_EQ(lines.size(), c.saved.size() + 1);  // the folder's line, then the records
+        ASSERT_EQ(entries.size(), c.saved.size());
+        for (std::size_t i = 0; i < c.saved.size(); ++i) {
+            const Saved& expected = c.saved[c.saved.size() - 1 - i];  // newest first
+            const std::string outcome = "at second " + std::to_string(expected.second);
+            const std::string& line = lines[i + 1];
+            EXPECT_TRUE(contains(line, outcome)) << line;
+            EXPECT_EQ(line.ends_with(mark), expected.isVirtual) << line;
+            EXPECT_EQ(entries[i]["outcome"], outcome);
+            EXPECT_EQ(entries[i]["virtual"], expected.isVirtual);
+        }
+
+        const std::string lastOutcome = "Outcome: at second " + std::to_string(c.lastSecond) + "\n";
+        const std::string last = tool.run({"records", "--last"}).out;
+        EXPECT_TRUE(contains(last, lastOutcome)) << last;
+        // A real device's record is printed as it is, from its first line.
+        EXPECT_EQ(last.starts_with("Zelmark Updater record\n"), !c.lastIsVirtual) << last;
+        const nlohmann::json lastJson =
+            nlohmann::json::parse(tool.run({"records", "--last", "--json"}).out);
+        EXPECT_EQ(lastJson["virtual"], c.lastIsVirtual);
+        EXPECT_TRUE(contains(lastJson["record"].get<std::string>(), lastOutcome));
+    }
+}
+
 // Without --lang the tool speaks the user's language; --lang still wins.
 TEST(FlashTool, UsersLanguageUnlessLangGiven) {
     InProcess tool;

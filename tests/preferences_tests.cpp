@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "filemode.h"
 #include "tempdir.h"
 #include "textcatalogue.h"
 #include "tform1.h"
@@ -135,4 +136,37 @@ TEST(LinuxPreferences, WindowStartsInItAndRemembersTheFlag) {
     const auto form = start();
     EXPECT_EQ(form->windowTitle().toStdString(), catalogueText(TxtTitle, LangEnglish));
     EXPECT_EQ(preferences::rememberedLanguage(), "en");
+}
+
+// The settings are the user's alone, whatever the umask: their folder 0700 and the file 0600,
+// also when both were there before with wider rights.
+TEST(LinuxPreferences, SettingsAreTheUsersAlone) {
+    struct Case {
+        const char* name;
+        mode_t umask;
+        std::optional<mode_t> folderBefore;  // none: there were no settings
+        mode_t fileBefore;
+    };
+    const Case cases[] = {
+        {"made, umask 022", 022, std::nullopt, 0},
+        {"made, umask 000", 0, std::nullopt, 0},
+        {"there with 0755 and 0644, umask 022", 022, 0755, 0644},
+        {"there with 0777 and 0666, umask 000", 0, 0777, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir config;
+        const ScopedEnvironment scoped({{"XDG_CONFIG_HOME", config.path().string()}});
+        const std::filesystem::path folder = config.path() / "zelmark-updater";
+        if (c.folderBefore) {
+            writeSettings(config, "[General]\nlanguage=da\n");
+            ::chmod(folder.c_str(), *c.folderBefore);
+            ::chmod((folder / "settings.conf").c_str(), c.fileBefore);
+        }
+        const ScopedUmask umask(c.umask);
+        preferences::rememberLanguage(LangEnglish);
+        EXPECT_EQ(preferences::rememberedLanguage(), "en");
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(folder / "settings.conf"), 0600u);
+    }
 }

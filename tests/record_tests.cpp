@@ -1,11 +1,24 @@
 // The update record the window keeps: one file per information query and per transfer, with the
 // outcome, the text the user saw and every frame on the wire; the newest 20 kept; and a folder
-// that cannot be written changes nothing else.
+// that cannot be written changes nothing else. The folder of records: names of their own for
+// records saved at once, the records of virtual devices apart, whatever else lies in the folder
+// left alone, and the user's alone.
+#include <atomic>
 #include <fstream>
+#include <latch>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "corefixture.h"
+#include "filemode.h"
+#include "privatefiles.h"
 #include "recordfolder.h"
 #include "updaterecorder.h"
 #include "zelmarkemulator.h"
@@ -216,3 +229,481 @@ TEST(RecordedWindow, UnwritableFolderChangesNothingElse) {
     EXPECT_TRUE(contains(unrecorded, text(TxtVerifyVersion)));
     EXPECT_TRUE(contains(unrecorded, " 1 0"));  // the image in the flash, no error
 }
+
+namespace {
+
+UpdateRecord recordOf(std::chrono::system_clock::time_point time, const std::string& outcome) {
+    UpdateRecord record;
+    record.time = time;
+    record.outcome = outcome;
+    return record;
+}
+
+// A record's name of 2020, older than any saved by a test: "2020-01-01_0000SS_000.txt".
+std::string oldRecordName(int second) {
+    char name[32];
+    std::snprintf(name, sizeof name, "2020-01-01_0000%02d_000.txt", second);
+    return name;
+}
+
+std::vector<std::string> namesOf(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        names.push_back(file.filename().string());
+    }
+    return names;
+}
+
+// Every entry of the folder, links among them, by name.
+std::set<std::string> entriesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& each : std::filesystem::directory_iterator(folder)) {
+        names.insert(each.path().filename().string());
+    }
+    return names;
+}
+
+// Saves one record of `time` on each of `threads` threads, all let go at once. Returns how many
+// were saved.
+int saveOnThreads(const RecordFolder& folder, std::chrono::system_clock::time_point time,
+                  int threads, const std::string& writer) {
+    std::latch start(threads);
+    std::atomic<int> saved{0};
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i) {
+        running.emplace_back([&, i] {
+            const UpdateRecord record = recordOf(time, writer + " thread " + std::to_string(i));
+            start.arrive_and_wait();
+            if (folder.save(record)) {
+                ++saved;
+            }
+        });
+    }
+    for (std::thread& each : running) {
+        each.join();
+    }
+    return saved;
+}
+
+#ifndef _WIN32
+// The same in several processes, let go at once: each waits until the gate (a pipe) is closed.
+int saveInProcesses(const RecordFolder& folder, std::chrono::system_clock::time_point time,
+                    int processes, int threads) {
+    int gate[2];
+    if (::pipe(gate) != 0) {
+        return 0;
+    }
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char none;
+            [[maybe_unused]] const ssize_t opened = ::read(gate[0], &none, 1);
+            const std::string writer = "process " + std::to_string(p);
+            ::_exit(saveOnThreads(folder, time, threads, writer) == threads ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int saved = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+            WEXITSTATUS(status) == 0) {
+            saved += threads;
+        }
+    }
+    return saved;
+}
+#endif
+
+struct WritersCase {
+    const char* name;
+    int processes;  // 0: the threads run in this process
+    int threads;
+};
+
+void PrintTo(const WritersCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WritersAtOnce : public ::testing::TestWithParam<WritersCase> {};
+
+std::vector<WritersCase> writersCases() {
+    return {
+        {"EightThreads", 0, 8},
+#ifndef _WIN32
+        {"TwoProcessesOfFourThreads", 2, 4},
+#endif
+    };
+}
+
+}  // namespace
+
+// The exchanges of a service bench, on threads of one process or in two processes, save records
+// of the very same millisecond at once into a folder with RecordsKept - 1 older records: each new
+// record gets a name of its own, in the order of repeats, none replaces another, no scratch file
+// is left, and the rotations together keep the newest RecordsKept, no fewer. The writers are let
+// go together a number of times, each time into a fresh folder: one meeting of two writers at the
+// same name is enough for a claim that is not atomic to lose a record.
+TEST_P(WritersAtOnce, RecordsOfOneMillisecondKeepEachOther) {
+    const WritersCase& c = GetParam();
+    const int writers = std::max(c.processes, 1) * c.threads;
+    TempDir home;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const RecordFolder folder(home.path() / std::to_string(round));
+        std::filesystem::create_directories(folder.path());
+        std::set<std::string> expectedNames;
+        for (int i = 0; i + 1 < static_cast<int>(RecordsKept); ++i) {
+            TempDir::write(folder.path() / oldRecordName(i), {'o', 'l', 'd'});
+            if (i >= writers - 1) {  // among the newest RecordsKept once all are saved
+                expectedNames.insert(oldRecordName(i));
+            }
+        }
+        const auto time = std::chrono::system_clock::now();
+#ifndef _WIN32
+        const int saved = c.processes > 0 ? saveInProcesses(folder, time, c.processes, c.threads)
+                                          : saveOnThreads(folder, time, c.threads, "one process");
+#else
+        const int saved = saveOnThreads(folder, time, c.threads, "one process");
+#endif
+        ASSERT_EQ(saved, writers);
+
+        for (int repeat = 0; repeat < writers; ++repeat) {
+            expectedNames.insert(RecordFolder::fileName(time, static_cast<unsigned>(repeat)));
+        }
+        std::set<std::string> outcomes;
+        for (const auto& file : folder.records()) {
+            if (const std::optional<RecordSummary> summary = readRecordSummary(file)) {
+                outcomes.insert(summary->outcome);
+            }
+        }
+        ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(writers));
+        ASSERT_EQ(entriesIn(folder.path()), expectedNames);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, WritersAtOnce, ::testing::ValuesIn(writersCases()),
+                         [](const ::testing::TestParamInfo<WritersCase>& each) {
+                             return std::string(each.param.name);
+                         });
+
+// The records of virtual devices go apart: 25 of them push out no record of a real device, and
+// their folder keeps its own newest twenty.
+TEST(RecordFolder, VirtualRecordsPushNoRealOneOut) {
+    TempDir home;
+    const RecordFolder real(home.path() / "records");
+    const RecordFolder virtualDevices(virtualRecordsFolder(real.path()));
+    EXPECT_EQ(virtualDevices.path(), real.path() / "virtual");
+    EXPECT_TRUE(virtualRecordsFolder({}).empty());  // no folder for records, none for these
+
+    const auto start = std::chrono::system_clock::now();
+    ASSERT_TRUE(real.save(recordOf(start, "real")));
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(
+            virtualDevices.save(recordOf(start + std::chrono::seconds(1 + i), std::to_string(i))));
+    }
+    const std::vector<std::filesystem::path> realOnes = real.records();
+    ASSERT_EQ(realOnes.size(), 1u);
+    EXPECT_EQ(readRecordSummary(realOnes.front())->outcome, "real");
+    const std::vector<std::filesystem::path> virtualOnes = virtualDevices.records();
+    ASSERT_EQ(virtualOnes.size(), RecordsKept);
+    EXPECT_EQ(readRecordSummary(virtualOnes.front())->outcome, "24");
+    EXPECT_EQ(readRecordSummary(virtualOnes.back())->outcome, "5");
+}
+
+namespace {
+
+// What may lie in a records folder beside the records.
+enum class Kind {
+    Record,         // a record of the program's
+    Unreadable,     // a record the user may not read (mode 000)
+    File,           // a file of another making
+    Folder,         // with a file in it
+    LinkElsewhere,  // a symbolic link to a file outside the folder
+    DanglingLink,   // a symbolic link to nothing
+    Pipe,           // a named pipe: opening it would wait for a writer
+};
+
+struct Entry {
+    Kind kind;
+    std::string name;
+    bool hoursOld = false;  // last written two hours ago
+};
+
+std::filesystem::file_type typeOf(Kind kind) {
+    switch (kind) {
+        case Kind::Folder:
+            return std::filesystem::file_type::directory;
+        case Kind::LinkElsewhere:
+        case Kind::DanglingLink:
+            return std::filesystem::file_type::symlink;
+        case Kind::Pipe:
+            return std::filesystem::file_type::fifo;
+        default:
+            return std::filesystem::file_type::regular;
+    }
+}
+
+void plant(const std::filesystem::path& folder, const Entry& entry,
+           const std::filesystem::path& elsewhere) {
+    const std::filesystem::path path = folder / entry.name;
+    const std::string text = recordText(recordOf({}, entry.name));
+    switch (entry.kind) {
+        case Kind::Record:
+        case Kind::Unreadable:
+            TempDir::write(path, {text.begin(), text.end()});
+            break;
+        case Kind::File:
+            TempDir::write(path, {'m', 'i', 'n', 'e'});
+            break;
+        case Kind::Folder:
+            std::filesystem::create_directory(path);
+            TempDir::write(path / "inside.txt", {'i', 'n'});
+            break;
+        case Kind::LinkElsewhere:
+            std::filesystem::create_symlink(elsewhere, path);
+            break;
+        case Kind::DanglingLink:
+            std::filesystem::create_symlink(folder / "nothing-here", path);
+            break;
+        case Kind::Pipe:
+#ifndef _WIN32
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+#endif
+            break;
+    }
+    if (entry.kind == Kind::Unreadable) {
+        std::filesystem::permissions(path, std::filesystem::perms::none);
+    }
+    if (entry.hoursOld) {
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+}
+
+struct FolderCase {
+    const char* name;
+    std::vector<Entry> entries;
+    std::vector<std::string> listed;  // of the entries, those listed as records
+    std::vector<std::string> gone;    // of the entries, those a save removes
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderHolding : public ::testing::TestWithParam<FolderCase> {};
+
+}  // namespace
+
+// Whatever lies in the records folder beside the records, the listing holds every record and
+// nothing else, and a save removes no more than its rotation and stale scratch files say. The
+// folder holds RecordsKept - 1 records of 2020, written half before the case's entries and half
+// after them (so that some entries come before some records whether the folder lists in the order
+// the entries were made, its reverse, or by a hash of their names); the entries are of 2019,
+// older: taken for records, they would be the ones rotated away.
+TEST_P(FolderHolding, ListsRecordsAloneAndRemovesNoMoreThanItShould) {
+    const FolderCase& c = GetParam();
+    TempDir home;
+    const RecordFolder folder(home.path() / "records");
+    std::filesystem::create_directories(folder.path());
+    const std::filesystem::path elsewhere = home.file("elsewhere.txt");
+    TempDir::write(elsewhere, {'k', 'e', 'e', 'p'});
+
+    std::vector<std::string> records;
+    auto writeRecords = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            plant(folder.path(), {Kind::Record, oldRecordName(i)}, elsewhere);
+            records.push_back(oldRecordName(i));
+        }
+    };
+    constexpr int Before = static_cast<int>(RecordsKept) - 1;
+    writeRecords(0, Before / 2);
+    for (const Entry& entry : c.entries) {
+        plant(folder.path(), entry, elsewhere);
+    }
+    writeRecords(Before / 2, Before);
+
+    records.insert(records.end(), c.listed.begin(), c.listed.end());
+    std::sort(records.rbegin(), records.rend());
+    EXPECT_EQ(namesOf(folder.records()), records);
+
+    const std::optional<std::filesystem::path> saved =
+        folder.save(recordOf(std::chrono::system_clock::now(), "new"));
+    ASSERT_TRUE(saved);
+    records.insert(records.begin(), saved->filename().string());
+    std::erase_if(records, [&c](const std::string& name) {
+        return std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+    });
+    EXPECT_EQ(namesOf(folder.records()), records);
+    for (const Entry& entry : c.entries) {
+        const bool gone = std::find(c.gone.begin(), c.gone.end(), entry.name) != c.gone.end();
+        EXPECT_EQ(std::filesystem::symlink_status(folder.path() / entry.name).type(),
+                  gone ? std::filesystem::file_type::not_found : typeOf(entry.kind))
+            << entry.name;
+    }
+    EXPECT_EQ(TempDir::read(elsewhere), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+namespace {
+
+// Links, named pipes and files without rights are made on Linux alone: on Windows a link needs
+// rights a user seldom has, and a file without rights is one that cannot be removed.
+std::vector<FolderCase> folderCases() {
+    std::vector<FolderCase> cases = {
+        {"NothingElse", {}, {}, {}},
+        {"ForeignFiles",
+         {{Kind::File, "notes.txt"},
+          {Kind::File, "2019-01-01_000000_000.txt.bak"},
+          {Kind::File, "2019-01-01_000000_000_1.txt"},
+          {Kind::File, "report.part", true}},
+         {},
+         {}},
+        {"FoldersOneUnderARecordsName",
+         {{Kind::Folder, "2019-01-01_000000_000.txt"}, {Kind::Folder, "virtual"}},
+         {},
+         {}},
+        {"ScratchFilesStaleAndFresh",
+         {{Kind::File, "2019-01-01_000000_000.txt.part", true},
+          {Kind::File, "2019-01-01_000001_000.4242-3.part", true},
+          {Kind::File, "2019-01-01_000002_000.4242-4.part"}},
+         {},
+         {"2019-01-01_000000_000.txt.part", "2019-01-01_000001_000.4242-3.part"}},
+    };
+#ifndef _WIN32
+    // Many dangling links: also where the folder lists by a hash of the names, some come before
+    // some records.
+    std::vector<Entry> danglingLinks = {{Kind::DanglingLink, "2019-01-01_000000_000.txt"}};
+    for (int i = 0; i < 20; ++i) {
+        danglingLinks.push_back({Kind::DanglingLink, "dangling-" + std::to_string(i)});
+    }
+    const std::vector<FolderCase> linuxAlone = {
+        {"UnreadableRecordIsOneAndRotatesAway",
+         {{Kind::Unreadable, "2019-06-01_000000_000.txt"}},
+         {"2019-06-01_000000_000.txt"},
+         {"2019-06-01_000000_000.txt"}},
+        {"DanglingLinks", danglingLinks, {}, {}},
+        {"LinksUnderRecordsNamesToAFileElsewhere",
+         {{Kind::LinkElsewhere, "2019-01-01_000000_000.txt"},
+          {Kind::LinkElsewhere, "2019-01-01_000001_000_01.txt"}},
+         {},
+         {}},
+        {"PipeUnderARecordsName", {{Kind::Pipe, "2019-01-01_000000_000.txt"}}, {}, {}},
+        {"AllAtOnceWithARecord",
+         {{Kind::DanglingLink, "2019-01-01_000000_000.txt"},
+          {Kind::Record, "2019-01-01_000001_000.txt"},
+          {Kind::LinkElsewhere, "2019-01-01_000002_000.txt"},
+          {Kind::Folder, "2019-01-01_000003_000.txt"},
+          {Kind::File, "2019-01-01_000004_000.txt.part", true},
+          {Kind::File, "notes.txt"}},
+         {"2019-01-01_000001_000.txt"},
+         {"2019-01-01_000001_000.txt", "2019-01-01_000004_000.txt.part"}},
+    };
+    cases.insert(cases.end(), linuxAlone.begin(), linuxAlone.end());
+#endif
+    return cases;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Entries, FolderHolding, ::testing::ValuesIn(folderCases()),
+                         [](const ::testing::TestParamInfo<FolderCase>& each) {
+                             return std::string(each.param.name);
+                         });
+
+// Neither a new file nor a move ever replaces what has the name already, be it a file or a link
+// to nothing; a free name is taken. Both ways of claiming a name are tried.
+TEST(PrivateFiles, NoNameThatIsTakenIsReplaced) {
+    enum class Act { Write, MoveByHardLink, MoveByPlaceholder };
+    enum class AtName { Nothing, File, DanglingLink };
+    const char* const actNames[] = {"write", "move by hard link", "move by placeholder"};
+    const char* const atNameNames[] = {"nothing", "a file", "a dangling link"};
+    std::vector<AtName> atNames = {AtName::Nothing, AtName::File};
+#ifndef _WIN32
+    atNames.push_back(AtName::DanglingLink);
+#endif
+    for (const Act act : {Act::Write, Act::MoveByHardLink, Act::MoveByPlaceholder}) {
+        for (const AtName atName : atNames) {
+            SCOPED_TRACE(testing::Message() << actNames[static_cast<int>(act)] << " onto "
+                                            << atNameNames[static_cast<int>(atName)]);
+            TempDir folder;
+            const std::vector<std::uint8_t> theirBytes = {'t', 'h', 'e', 'i', 'r', 's'};
+            const std::filesystem::path mine = folder.file("mine");
+            const std::filesystem::path name = folder.file("name");
+            if (atName == AtName::File) {
+                TempDir::write(name, theirBytes);
+            } else if (atName == AtName::DanglingLink) {
+                std::filesystem::create_symlink(folder.file("nothing"), name);
+            }
+            const std::vector<std::uint8_t> myBytes = {'m', 'i', 'n', 'e'};
+            NewName result = NewName::Failed;
+            if (act == Act::Write) {
+                result = writeNewFile(name, "mine");
+            } else {
+                TempDir::write(mine, myBytes);
+                result = moveToFreeName(
+                    mine, name,
+                    act == Act::MoveByHardLink ? NameClaim::HardLink : NameClaim::Placeholder);
+            }
+            const bool free = atName == AtName::Nothing;
+            EXPECT_EQ(result, free ? NewName::Made : NewName::Taken);
+            EXPECT_EQ(std::filesystem::exists(mine), !free && act != Act::Write);
+            if (atName == AtName::DanglingLink) {
+                EXPECT_TRUE(std::filesystem::is_symlink(name));
+                EXPECT_FALSE(std::filesystem::exists(folder.file("nothing")));
+            } else {
+                EXPECT_EQ(TempDir::read(name), free ? myBytes : theirBytes);
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+// The records are the user's alone, whatever the umask: the folder 0700 (with the parents the
+// program makes), also when it was there with wider rights, and each record 0600. The records of
+// virtual devices, in their sub-folder, the same.
+TEST(RecordFolder, RecordsAreTheUsersAloneWhateverTheUmask) {
+    struct Case {
+        const char* name;
+        mode_t umask;
+        std::optional<mode_t> folderBefore;  // none: the program makes it
+    };
+    const Case cases[] = {
+        {"made, umask 022", 022, std::nullopt},
+        {"made, umask 000", 0, std::nullopt},
+        {"made, umask 277 that takes the owner's writing", 0277, std::nullopt},
+        {"there with 0755, umask 022", 022, 0755},
+        {"there with 0777, umask 000", 0, 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const std::filesystem::path state = home.path() / "state";
+        const RecordFolder folder(state / "zelmark-updater" / "records");
+        const RecordFolder virtualDevices(virtualRecordsFolder(folder.path()));
+        if (c.folderBefore) {
+            std::filesystem::create_directories(virtualDevices.path());
+            ::chmod(folder.path().c_str(), *c.folderBefore);
+            ::chmod(virtualDevices.path().c_str(), *c.folderBefore);
+        }
+        const ScopedUmask umask(c.umask);
+        const auto now = std::chrono::system_clock::now();
+        const std::optional<std::filesystem::path> real = folder.save(recordOf(now, "real"));
+        const std::optional<std::filesystem::path> simulated =
+            virtualDevices.save(recordOf(now, "virtual"));
+        ASSERT_TRUE(real && simulated);
+        EXPECT_EQ(modeOf(folder.path()), 0700u);
+        EXPECT_EQ(modeOf(virtualDevices.path()), 0700u);
+        EXPECT_EQ(modeOf(*real), 0600u);
+        EXPECT_EQ(modeOf(*simulated), 0600u);
+        if (!c.folderBefore) {
+            EXPECT_EQ(modeOf(state), 0700u);
+            EXPECT_EQ(modeOf(state / "zelmark-updater"), 0700u);
+        }
+    }
+}
+#endif

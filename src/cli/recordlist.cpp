@@ -1,10 +1,13 @@
 #include "recordlist.h"
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
-#include "flashtool.h"
 #include "flashreport.h"
+#include "flashtool.h"
 #include "recordfolder.h"
 #include "recordtexts.h"
 
@@ -19,11 +22,68 @@ std::string utf8(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
-std::string wholeFile(const std::filesystem::path& file) {
+std::optional<std::string> wholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+struct Listed {
+    std::filesystem::path file;
+    bool isVirtual;
+};
+
+// The records of real devices and of virtual ones, merged newest first by their names, which
+// sort by time.
+std::vector<Listed> recordsOfBoth(const std::filesystem::path& folder) {
+    std::vector<Listed> listed;
+    for (const auto& file : RecordFolder(folder).records()) {
+        listed.push_back({file, false});
+    }
+    for (const auto& file : RecordFolder(virtualRecordsFolder(folder)).records()) {
+        listed.push_back({file, true});
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return a.file.filename().string() > b.file.filename().string();
+    });
+    return listed;
+}
+
+// --last: the newest record of a real device that can be read, whole. Support asks for it after an
+// update went wrong, and a try of the demo or of --simulate since then must not hide it. Only
+// when no real device has left one is the newest virtual one printed, said so before it.
+int printLast(const std::vector<Listed>& listed, const std::filesystem::path& folder,
+              const FlashOptions& options, std::ostream& out, FlashReport& report) {
+    for (const bool isVirtual : {false, true}) {
+        for (const Listed& each : listed) {
+            if (each.isVirtual != isVirtual) {
+                continue;
+            }
+            const std::optional<std::string> text =
+                readRecordSummary(each.file) ? wholeFile(each.file) : std::nullopt;
+            if (!text) {
+                continue;  // one the user cannot read, or a file of another making
+            }
+            report.set("file", utf8(each.file));
+            report.set("virtual", each.isVirtual);
+            report.set("record", *text);
+            if (!options.json) {
+                if (each.isVirtual) {
+                    out << say(LastIsVirtual, options.language).str() << "\n";
+                }
+                out << *text;
+            }
+            return ExitSuccess;
+        }
+    }
+    if (!options.json) {
+        out << say(NoRecords, options.language).arg(utf8(folder)).str() << "\n";
+    }
+    return ExitSuccess;
 }
 
 }  // namespace
@@ -38,7 +98,7 @@ int listRecords(const FlashOptions& options, const std::filesystem::path& folder
         }
         return ExitSuccess;
     }
-    const std::vector<std::filesystem::path> files = RecordFolder(folder).records();
+    const std::vector<Listed> files = recordsOfBoth(folder);
     report.set("folder", utf8(folder));
     if (files.empty()) {
         if (!options.json) {
@@ -48,34 +108,31 @@ int listRecords(const FlashOptions& options, const std::filesystem::path& folder
         return ExitSuccess;
     }
     if (options.last) {
-        const std::string text = wholeFile(files.front());
-        report.set("file", utf8(files.front()));
-        report.set("record", text);
-        if (!options.json) {
-            out << text;
-        }
-        return ExitSuccess;
+        return printLast(files, folder, options, out, report);
     }
     nlohmann::json entries = nlohmann::json::array();
     if (!options.json) {
         out << say(RecordsIn, language).arg(utf8(folder)).str() << "\n";
     }
-    for (const std::filesystem::path& file : files) {
+    for (const auto& [file, isVirtual] : files) {
         const std::optional<RecordSummary> summary = readRecordSummary(file);
         if (!summary) {
-            continue;  // a file of another making under a record's name
+            continue;  // one the user cannot read, or a file of another making under its name
         }
         entries.push_back({{"file", utf8(file)},
                            {"time", summary->time},
                            {"serial", summary->serial},
                            {"exchange", summary->exchange},
-                           {"outcome", summary->outcome}});
+                           {"outcome", summary->outcome},
+                           {"virtual", isVirtual}});
         if (!options.json) {
             const std::string serial = summary->serial.empty()
                                            ? say(NoRecordSerial, language).str()
                                            : say(RecordSerial, language).arg(summary->serial).str();
             out << summary->time << "  " << serial << "  " << summary->exchange << "  "
-                << summary->outcome << "\n";
+                << summary->outcome
+                << (isVirtual ? "  " + say(VirtualRecordMark, language).str() : std::string())
+                << "\n";
         }
     }
     report.set("records", entries);

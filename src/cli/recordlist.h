@@ -7,7 +7,8 @@
 #include "flashreport.h"
 
 // zelmark-flash records: the update records in the user's folder, newest first (their time, the
-// device's serial number, what ran and how it ended), or with --last the newest one whole.
+// device's serial number, what ran and how it ended), those of virtual devices among them and
+// marked so; or with --last the newest of a real device whole.
 namespace zelmark {
 
 int listRecords(const FlashOptions& options, const std::filesystem::path& folder, std::ostream& out,

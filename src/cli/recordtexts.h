@@ -10,12 +10,21 @@ inline constexpr Texts RecordsIn{.danish = "Opdateringslog i %1, nyeste først:"
 inline constexpr Texts NoRecords{.danish = "Endnu ingen opdateringslog i %1.",
                                  .english = "No update records in %1 yet."};
 inline constexpr Texts NoRecordsFolder{
-    .danish = "Der er ingen mappe til opdateringslog: systemet angiver ingen (HOME, "
-              "XDG_STATE_HOME eller LOCALAPPDATA).",
-    .english = "There is no folder for update records: the system names none (HOME, "
-               "XDG_STATE_HOME or LOCALAPPDATA)."};
+    .danish =
+        "Der er ingen mappe til opdateringslog: systemet angiver ingen (HOME, "
+        "XDG_STATE_HOME eller LOCALAPPDATA).",
+    .english =
+        "There is no folder for update records: the system names none (HOME, "
+        "XDG_STATE_HOME or LOCALAPPDATA)."};
 inline constexpr Texts RecordSerial{.danish = "serienummer %1", .english = "serial %1"};
 inline constexpr Texts NoRecordSerial{.danish = "intet serienummer", .english = "no serial"};
+// After a record of a virtual device (the demo, --simulate) in the list.
+inline constexpr Texts VirtualRecordMark{.danish = "(virtuel enhed)",
+                                         .english = "(virtual device)"};
+// Before the record --last prints, when no real device has left one.
+inline constexpr Texts LastIsVirtual{
+    .danish = "Ingen log fra en rigtig enhed endnu; den nyeste fra en virtuel enhed:",
+    .english = "No record of a real device yet; the newest of a virtual device:"};
 inline constexpr Texts LastNeedsRecords{.danish = "--last hører til kommandoen records",
                                         .english = "--last goes with the command records"};
 

@@ -1,8 +1,11 @@
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <filesystem>
 
 #include "languagechoice.h"
+#include "privatefiles.h"
 #include "userpreferences.h"
 
 namespace zelmark::preferences {
@@ -36,9 +39,17 @@ std::optional<std::string> rememberedLanguage() {
     return value.toString().toStdString();
 }
 
+// The settings are the user's alone, as the update records are: the folder 0700, the file 0600.
+// QSettings keeps the rights of the file it replaces, so the file is made so, or narrowed when an
+// earlier version left it wider, before QSettings writes it.
 void rememberLanguage(std::uint8_t language) {
     if (const char* code = languageCode(language)) {
-        QSettings settings(settingsFile(), QSettings::IniFormat);
+        const QString file = settingsFile();
+        const std::filesystem::path path(QFile::encodeName(file).toStdString());
+        if (makePrivateFolder(path.parent_path()) && !makePrivateFile(path)) {
+            writeNewFile(path, {});
+        }
+        QSettings settings(file, QSettings::IniFormat);
         settings.setValue(LanguageKey, QString::fromLatin1(code));
     }
 }

@@ -1,36 +1,134 @@
 #include "recordfolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "localtime.h"
+#include "privatefiles.h"
 
 namespace zelmark {
 
 namespace {
 
-constexpr const char* PartSuffix = ".part";
+constexpr std::string_view TimePattern = "dddd-dd-dd_dddddd_ddd";
+constexpr std::string_view RecordSuffix = ".txt";
+constexpr std::string_view ScratchSuffix = ".part";
 
-// "2025-01-14_103205_123" and ".txt", with "_NN" between them for a repeat.
-bool isRecordName(const std::string& name) {
-    const std::string pattern = "dddd-dd-dd_dddddd_ddd";
-    if (name.size() < pattern.size() + 4 || name.compare(name.size() - 4, 4, ".txt") != 0) {
+bool endsWith(const std::string& name, std::string_view suffix) {
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool isDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// "2025-01-14_103205_123", the local time of a record's exchange.
+bool startsWithTime(const std::string& name) {
+    if (name.size() < TimePattern.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
-        if (pattern[i] == 'd' ? !digit : name[i] != pattern[i]) {
+    for (std::size_t i = 0; i < TimePattern.size(); ++i) {
+        if (TimePattern[i] == 'd' ? !isDigit(name[i]) : name[i] != TimePattern[i]) {
             return false;
         }
     }
-    const std::size_t rest = name.size() - pattern.size() - 4;
-    return rest == 0 || (rest == 3 && name[pattern.size()] == '_' &&
-                         std::isdigit(static_cast<unsigned char>(name[pattern.size() + 1])) &&
-                         std::isdigit(static_cast<unsigned char>(name[pattern.size() + 2])));
+    return true;
+}
+
+// "2025-01-14_103205_123" and ".txt", with "_NN" between them for a repeat.
+bool isRecordName(const std::string& name) {
+    if (!startsWithTime(name) || !endsWith(name, RecordSuffix)) {
+        return false;
+    }
+    const std::size_t rest = name.size() - TimePattern.size() - RecordSuffix.size();
+    const std::size_t at = TimePattern.size();
+    return rest == 0 ||
+           (rest == 3 && name[at] == '_' && isDigit(name[at + 1]) && isDigit(name[at + 2]));
+}
+
+// A writer's scratch file, "2025-01-14_103205_123.4242-7.part" (its process and its count in
+// that process); earlier versions of the program wrote "2025-01-14_103205_123.txt.part".
+bool isScratchName(const std::string& name) {
+    return startsWithTime(name) && endsWith(name, ScratchSuffix);
+}
+
+// The regular files in the folder whose names are wanted. An entry's type is read without
+// following a link and with an error of its own: an entry whose type cannot be told (a file
+// removed meanwhile) is skipped, and the listing goes on.
+template <typename Wanted>
+std::vector<std::filesystem::path> regularFiles(const std::filesystem::path& folder,
+                                                Wanted wanted) {
+    std::vector<std::filesystem::path> found;
+    std::error_code listing;
+    for (std::filesystem::directory_iterator each(folder, listing), end; !listing && each != end;
+         each.increment(listing)) {
+        std::error_code type;
+        const std::filesystem::file_status status = each->symlink_status(type);
+        if (!type && std::filesystem::is_regular_file(status) &&
+            wanted(each->path().filename().string())) {
+            found.push_back(each->path());
+        }
+    }
+    return found;
+}
+
+unsigned long processId() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(_getpid());
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+// Counts the scratch files of this process, so that its threads never share one.
+std::atomic<unsigned long> scratchCount{0};
+
+// The record's text in a scratch file that is this writer's alone: named by the process and its
+// count, and made only if no such file is there (one left by an earlier process with the same
+// id, say).
+std::optional<std::filesystem::path> writeScratch(const std::filesystem::path& folder,
+                                                  const std::string& timeStem,
+                                                  const std::string& text) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path scratch =
+            folder / (timeStem + "." + std::to_string(processId()) + "-" +
+                      std::to_string(scratchCount++) + std::string(ScratchSuffix));
+        switch (writeNewFile(scratch, text)) {
+            case NewName::Made:
+                return scratch;
+            case NewName::Failed:
+                return std::nullopt;
+            case NewName::Taken:
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+// Scratch files left by a program that ended while writing. A young one may be another writer's
+// right now, and stays.
+void removeStaleScratch(const std::filesystem::path& folder) {
+    const auto staleBefore =
+        std::filesystem::file_time_type::clock::now() - RecordFolder::StaleScratchAge;
+    for (const std::filesystem::path& scratch : regularFiles(folder, isScratchName)) {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(scratch, error);
+        if (!error && written < staleBefore) {
+            std::filesystem::remove(scratch, error);
+        }
+    }
 }
 
 #ifdef _WIN32
@@ -68,6 +166,10 @@ std::filesystem::path defaultRecordsFolder() {
 #endif
 }
 
+std::filesystem::path virtualRecordsFolder(const std::filesystem::path& folder) {
+    return folder.empty() ? folder : folder / "virtual";
+}
+
 std::string RecordFolder::fileName(std::chrono::system_clock::time_point time, unsigned repeat) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     const std::tm local = localCalendar(seconds);
@@ -83,46 +185,42 @@ std::string RecordFolder::fileName(std::chrono::system_clock::time_point time, u
         std::snprintf(suffix, sizeof suffix, "_%02u", repeat);
         text += suffix;
     }
-    return text + ".txt";
+    return text + std::string(RecordSuffix);
 }
 
 std::optional<std::filesystem::path> RecordFolder::save(const UpdateRecord& record) const noexcept {
     try {
-        if (folder_.empty()) {
+        if (folder_.empty() || !makePrivateFolder(folder_)) {
             return std::nullopt;
+        }
+        removeStaleScratch(folder_);
+        // Written whole beside the records first: a full disk leaves no half record behind.
+        std::string timeStem = fileName(record.time, 0);
+        timeStem.resize(timeStem.size() - RecordSuffix.size());
+        const std::optional<std::filesystem::path> scratch =
+            writeScratch(folder_, timeStem, recordText(record));
+        if (!scratch) {
+            return std::nullopt;
+        }
+        // The first name of the record's millisecond that nothing has yet; claiming it fails,
+        // rather than replaces, when another writer took it first.
+        std::optional<std::filesystem::path> file;
+        for (unsigned repeat = 0; repeat < 100 && !file; ++repeat) {
+            const std::filesystem::path name = folder_ / fileName(record.time, repeat);
+            const NewName claimed = moveToFreeName(*scratch, name);
+            if (claimed == NewName::Made) {
+                file = name;
+            } else if (claimed == NewName::Failed) {
+                break;
+            }
         }
         std::error_code error;
-        std::filesystem::create_directories(folder_, error);
-        if (error) {
+        if (!file) {
+            std::filesystem::remove(*scratch, error);
             return std::nullopt;
         }
-        std::filesystem::path file;
-        for (unsigned repeat = 0; repeat < 100 && file.empty(); ++repeat) {
-            const std::filesystem::path candidate = folder_ / fileName(record.time, repeat);
-            if (!std::filesystem::exists(candidate, error)) {
-                file = candidate;
-            }
-        }
-        if (file.empty()) {
-            return std::nullopt;
-        }
-        // Written beside its name first: a full disk leaves no half record behind.
-        std::filesystem::path part = file;
-        part += PartSuffix;
-        {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            out << recordText(record);
-            out.close();
-            if (!out) {
-                std::filesystem::remove(part, error);
-                return std::nullopt;
-            }
-        }
-        std::filesystem::rename(part, file, error);
-        if (error) {
-            std::filesystem::remove(part, error);
-            return std::nullopt;
-        }
+        // Listed after this record was written: what other writers saved meanwhile can only
+        // push the older records further out, never one of the newest RecordsKept.
         const std::vector<std::filesystem::path> kept = records();
         for (std::size_t i = RecordsKept; i < kept.size(); ++i) {
             std::filesystem::remove(kept[i], error);
@@ -134,14 +232,7 @@ std::optional<std::filesystem::path> RecordFolder::save(const UpdateRecord& reco
 }
 
 std::vector<std::filesystem::path> RecordFolder::records() const {
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator each(folder_, error), end; !error && each != end;
-         each.increment(error)) {
-        if (each->is_regular_file(error) && isRecordName(each->path().filename().string())) {
-            found.push_back(each->path());
-        }
-    }
+    std::vector<std::filesystem::path> found = regularFiles(folder_, isRecordName);
     // The names sort by time; the newest first.
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.filename().string() > b.filename().string();

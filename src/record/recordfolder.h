@@ -9,7 +9,8 @@
 #include "updaterecord.h"
 
 // The folder of update records: one text file per exchange, named by its local time so that the
-// names sort oldest first, the newest RecordsKept of them kept.
+// names sort oldest first, the newest RecordsKept of them kept. Several exchanges, in one process
+// or in several, may save into it at once: no record ever replaces another.
 namespace zelmark {
 
 inline constexpr std::size_t RecordsKept = 20;
@@ -19,11 +20,10 @@ inline constexpr std::size_t RecordsKept = 20;
 // Empty when the system names no such folder.
 std::filesystem::path defaultRecordsFolder();
 
-// Where the records of a virtual device go (the demo, zelmark-flash --simulate): apart from the
-// real ones, which they never push out.
-inline std::filesystem::path virtualRecordsFolder(const std::filesystem::path& folder) {
-    return folder.empty() ? folder : folder / "virtual";
-}
+// Where the records of virtual devices go (the demo, zelmark-flash --simulate): the sub-folder
+// "virtual" of the records folder, with its own newest RecordsKept, so that trying the program
+// out never pushes the record of a real device out. Empty when the records folder is.
+std::filesystem::path virtualRecordsFolder(const std::filesystem::path& folder);
 
 class RecordFolder {
 public:
@@ -31,17 +31,25 @@ public:
 
     const std::filesystem::path& path() const { return folder_; }
 
-    // Writes the record, then removes all but the newest RecordsKept. Never throws: a folder
-    // that cannot be made or written, or a full disk, means no record and nothing else, and
-    // never a half-written file. Returns the file written.
+    // Writes the record under a name no other record has, then removes all but the newest
+    // RecordsKept, and scratch files older than StaleScratchAge. The folder is made, or
+    // tightened, to be the user's alone (privatefiles.h). Never throws: a folder that cannot be
+    // made or written, or a full disk, means no record and nothing else, and never a
+    // half-written file. Returns the file written.
     std::optional<std::filesystem::path> save(const UpdateRecord& record) const noexcept;
 
-    // The records, newest first. Other files in the folder are not records.
+    // The records, newest first: the regular files with a record's name. Links (never followed),
+    // sub-folders and other files are not records; a record the user cannot read is still one.
     std::vector<std::filesystem::path> records() const;
 
     // A record's file name: "2025-01-14_103205_123.txt", with "_01", "_02", ... before ".txt"
     // for a second record of the same millisecond.
     static std::string fileName(std::chrono::system_clock::time_point time, unsigned repeat);
+
+    // A record is written into a scratch file of its writer's own first, then given its name.
+    // A scratch file this old is left from a program that ended while writing, and is removed;
+    // a younger one may be in use by a writer right now.
+    static constexpr std::chrono::hours StaleScratchAge{1};
 
 private:
     std::filesystem::path folder_;
