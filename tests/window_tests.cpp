@@ -7,10 +7,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "devicestack.h"
 #include "scratchfile.h"
 #include "singleinstance.h"
 #include "testimages.h"
 #include "textcatalogue.h"
+#include "virtualbus.h"
 #include "windowfixture.h"
 
 using namespace zelmark;
@@ -139,6 +141,31 @@ TEST_F(WindowFixture, TheWindowShowsTheCoresModel) {
     form->click(Control::DKBtn);
     EXPECT_EQ(form->Lap1->text(), QString::fromUtf8(catalogueText(TxtStatusLooking, LangDanish)));
     EXPECT_TRUE(form->Lap11->isHidden());
+}
+
+// Two Zelmarks attached, the window stacked over them as the program stacks it: it opens neither,
+// says so, and the UPDATE it offers asks again instead of sending anything.
+TEST_F(WindowFixture, TwoDevicesAttachedAreNeverGuessedBetween) {
+    VirtualBus bus;
+    VirtualZelmark& first = bus.add(clock);
+    VirtualZelmark& second = bus.add(clock);
+    DeviceStack stack(bus, clock, {std::nullopt, nullptr, std::nullopt, "zelmark-updater"});
+    form = std::make_unique<TForm1>(stack.usb(), clock);
+    form->Timer1->installEventFilter(&noRealTicks);
+    form->core().setScratchFilePath(scratch.file("version.tmp").string());
+    form->show();
+    tick();
+    form->click(Control::GoBtn);
+    form->click(Control::GoBtn);  // Next step: both are attached and the window would read one
+    const QString several = QString::fromUtf8(catalogueText(TxtSeveralDevices, LangEnglish));
+    EXPECT_EQ(form->Comment->text(), several);
+    ASSERT_TRUE(form->GoBtn->isEnabled());
+    form->click(Control::GoBtn);  // UPDATE
+    EXPECT_EQ(form->Comment->text(), several);
+    for (const VirtualZelmark* attached : {&first, &second}) {
+        EXPECT_EQ(attached->device().stats().commandsReceived, 0u);
+        EXPECT_EQ(attached->wireStats().bytesToDevice, 0u);
+    }
 }
 
 // GoBtn is the default button: when it is enabled again after an exchange, it has the keyboard
