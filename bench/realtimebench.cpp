@@ -1,14 +1,18 @@
 // zelmark-realtime-bench: zelmark-flash against the virtual Zelmark behind a pseudo-terminal, in
-// real time with the device's default timing, and the window's time from start to shown.
+// real time with the device's default timing; a service bench of 1, 4 and 8 of them at once; and
+// the window's time from start to shown.
 //   zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM
 // Prints "name value" lines: the update's wall seconds, the device's limit for the same work,
-// their ratio, the flasher's CPU seconds and their share of the wall time, the window's start-up.
+// their ratio, the flasher's CPU seconds and their share of the wall time; each bench's wall
+// seconds, its time against the bench of one, and the flasher's CPU share per device; the
+// window's start-up.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,35 @@ Measured runQuietly(std::vector<std::string> args) {
     return m;
 }
 
+struct BenchRun {
+    Measured measured;
+    bool allUpdated = false;
+};
+
+// zelmark-flash update on a bench of `devices` virtual Zelmarks, each behind a pseudo-terminal of
+// its own (a bench of one too: --expect 1 makes one port a bench).
+BenchRun runBench(const std::string& flash, unsigned devices) {
+    std::vector<std::unique_ptr<PtyZelmark>> ptys;
+    std::vector<std::string> args{flash};
+    for (unsigned i = 0; i < devices; ++i) {
+        ptys.push_back(std::make_unique<PtyZelmark>());
+        ptys.back()->device().identity.serial = static_cast<std::uint16_t>(4660 + i);
+        if (!ptys.back()->start()) {
+            return {};
+        }
+        args.insert(args.end(), {"--port", ptys.back()->portPath()});
+    }
+    args.insert(args.end(), {"--expect", std::to_string(devices), "update", "--yes"});
+    BenchRun run;
+    run.measured = runQuietly(args);
+    run.allUpdated = run.measured.exitCode == 0;
+    for (const auto& pty : ptys) {
+        pty->stop();
+        run.allUpdated = run.allUpdated && pty->stats().flashMatchesImage;
+    }
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,11 +124,39 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The best of three for each bench: a machine busy with something else for a moment shows
+    // in one run, not in all three.
+    std::vector<std::pair<unsigned, Measured>> benches;
+    for (const unsigned devices : {1u, 4u, 8u}) {
+        Measured best{0, 1e9, 0};
+        for (int i = 0; i < 3; ++i) {
+            const BenchRun run = runBench(argv[1], devices);
+            if (!run.allUpdated) {
+                std::fprintf(stderr, "zelmark-realtime-bench: the bench of %u failed (exit %d)\n",
+                             devices, run.measured.exitCode);
+                return 1;
+            }
+            if (run.measured.wallS < best.wallS) {
+                best = run.measured;
+            }
+        }
+        benches.emplace_back(devices, best);
+    }
+
     std::printf("update_wall_s %.3f\n", update.wallS);
     std::printf("limit_s %.3f\n", limitS);
     std::printf("ratio %.4f\n", update.wallS / limitS);
     std::printf("cpu_s %.3f\n", update.cpuS);
     std::printf("cpu_share %.4f\n", update.cpuS / update.wallS);
+    const double oneS = benches.front().second.wallS;
+    for (const auto& [devices, measured] : benches) {
+        std::printf("bench_%u_wall_s %.3f\n", devices, measured.wallS);
+        if (devices > 1) {
+            std::printf("bench_ratio_%u %.4f\n", devices, measured.wallS / oneS);
+        }
+        std::printf("bench_%u_cpu_share_per_device %.4f\n", devices,
+                    measured.cpuS / measured.wallS / devices);
+    }
     std::printf("window_shown_ms %.0f\n", startupS * 1000.0);
     return 0;
 }

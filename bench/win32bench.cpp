@@ -12,6 +12,9 @@
 //                        that wait for every byte asked for (strict)
 //   win_query_s_strict   the information query alone with strict reads, from opening the
 //                        device to the verdict
+//   win_bench_ratio_4    `zelmark-flash.exe update --all --yes` on a bench of 4 Zelmarks behind
+//                        the stand-in (devices=4, strict reads) against the same on a bench of one
+//                        (devices=1 --expect 1); the best of three each
 // Prints "name value" lines.
 #include <windows.h>
 
@@ -200,6 +203,32 @@ double flashUpdateWallS(const std::filesystem::path& folder) {
     return wallS;
 }
 
+// `zelmark-flash.exe update --all --yes` on a bench of `devices` Zelmarks behind the stand-in,
+// from its start to its end; the best of three.
+double benchWallS(const std::filesystem::path& folder, unsigned devices) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        TempDir dir;
+        const std::filesystem::path flash = dir.file("flash.bin");
+        flashprocess::Launch launch{
+            {"update", "--all", "--yes", "--expect", std::to_string(devices)}};
+        launch.environment["ZELMARK_STANDIN"] =
+            "preset=fit;read=strict;devices=" + std::to_string(devices) +
+            ";flash=" + toUtf8(flash.wstring());
+        const auto start = std::chrono::steady_clock::now();
+        const flashprocess::Outcome run =
+            flashprocess::run(toUtf8((folder / "zelmark-flash.exe").wstring()), launch);
+        const double wallS = secondsSince(start);
+        if (run.code != 0) {
+            std::fprintf(stderr, "zelmark-win-bench: the bench of %u failed (%d)\n%s", devices,
+                         run.code, run.err.c_str());
+            std::exit(1);
+        }
+        best = std::min(best, wallS);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main() {
@@ -223,5 +252,10 @@ int main() {
     std::printf("win_update_ratio_strict %.4f\n", strict.updateS / limitS);
     std::printf("win_query_s_strict %.3f\n", strict.queryS);
     std::printf("win_flash_update_ratio %.4f\n", flashUpdateWallS(folder) / limitS);
+    const double oneS = benchWallS(folder, 1);
+    const double fourS = benchWallS(folder, 4);
+    std::printf("win_bench_1_wall_s %.3f\n", oneS);
+    std::printf("win_bench_4_wall_s %.3f\n", fourS);
+    std::printf("win_bench_ratio_4 %.4f\n", fourS / oneS);
     return 0;
 }

@@ -419,9 +419,11 @@ TEST_P(StandInRun, DanishInUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(ReadModes, StandInRun, ::testing::Values("early", "strict"));
 
-// A service bench with three Zelmarks, the emulated one last: list names each one, the tool
-// refuses to guess and says how to choose, and --device N opens that one.
-TEST(FlashProgram, BenchOfSeveralZelmarks) {
+// A service bench of three Zelmarks behind the library, the last of another model: list names
+// each one, the tool will not guess among them and says how to choose, --device N opens that one,
+// and update --all updates the two that fit side by side, each over its own handle.
+TEST_P(StandInRun, BenchOfThreeZelmarks) {
+    const std::string bench = "devices=3;@2:preset=other-model";
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -431,29 +433,28 @@ TEST(FlashProgram, BenchOfSeveralZelmarks) {
     const Case cases[] = {
         {{"list"},
          ExitSuccess,
-         {"0  SiUSBXp.dll device 0  Serial number: bench-0\n"
-          "1  SiUSBXp.dll device 1  Serial number: bench-1\n"
-          "2  SiUSBXp.dll device 2  Serial number: 0001\n"},
+         {"0  SiUSBXp.dll device 0  Serial number: 0001\n"
+          "1  SiUSBXp.dll device 1  Serial number: 0002\n"
+          "2  SiUSBXp.dll device 2  Serial number: 0003\n"},
          {}},
         {{"info"},
          ExitNoDevice,
          {},
          {"could not be opened (SiUSBXp.dll device 0): more than one Zelmark.\n",
           "Choose one with --device N; zelmark-flash list names them.\n"}},
-        {{"--device", "2", "update", "--yes"},
-         ExitSuccess,
-         {"Device:            SiUSBXp.dll device 2\n", "Done: 47138 bytes"},
-         {}},
         {{"--device", "1", "info"},
-         ExitNoDevice,
-         {},
-         {"could not be opened (SiUSBXp.dll device 1): in use by another program.\n"}},
+         ExitSuccess,
+         {"Device:            SiUSBXp.dll device 1\n", "Serial number:     4661\n"},
+         {}},
         {{"--device", "3", "info", "--json"}, ExitNoDevice, {"\"error\":\"no-device\""}, {}},
+        {{"update", "--all", "--yes"},
+         ExitSomeUpdated,
+         {"0  4660    1.04    1.05   updated", "1  4661    1.04    1.05   updated",
+          "2  4662    1.04    -      refused: model 3099", "2 of 3 updated."},
+         {}},
     };
     for (const Case& c : cases) {
-        Launch launch{c.args};
-        launch.environment["ZELMARK_STANDIN"] = "devices=3;programmingUs=5000";
-        const Outcome run = runProgram(launch);
+        const Outcome run = runProgram(launch(c.args, bench));
         EXPECT_EQ(run.code, c.code) << c.args.back() << "\n" << run.out << run.err;
         for (const std::string& part : c.inOut) {
             EXPECT_TRUE(contains(run.out, part)) << "no \"" << part << "\" in\n" << run.out;
@@ -462,6 +463,10 @@ TEST(FlashProgram, BenchOfSeveralZelmarks) {
             EXPECT_TRUE(contains(run.err, part)) << "no \"" << part << "\" in\n" << run.err;
         }
     }
+    for (const char* updated : {"flash-0.bin", "flash-1.bin"}) {
+        EXPECT_TRUE(flashHoldsImage(TempDir::read(dir.file(updated)), embeddedImage())) << updated;
+    }
+    EXPECT_FALSE(flashHoldsImage(TempDir::read(dir.file("flash-2.bin")), embeddedImage()));
 }
 
 TEST(FlashProgram, PortIsForLinux) {

@@ -117,6 +117,31 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     EXPECT_EQ(config.problems, problems);
 }
 
+// A bench: every setting for each device, @K:... for device K alone, each device told apart by
+// its serial numbers and its own files.
+TEST(StandInSettings, BenchDevicesHaveTheirOwn) {
+    StandInConfig bench;
+    applySettings(bench,
+                  "devices=3;unplugAt=40;flash=C:\\out\\flash.bin;@1:preset=corrupt;"
+                  "@1:unplugAt=0;@2:serial=4660;@2:usbSerial=0001;@x:preset=fit");
+    EXPECT_EQ(bench.problems, std::vector<std::string>{"@x:preset=fit: @device:key=value"});
+    const StandInConfig first = deviceConfig(bench, 0);
+    EXPECT_EQ(first.preset, "fit");
+    EXPECT_EQ(first.unplugAt, 40u);
+    EXPECT_EQ(first.serial, 4660);
+    EXPECT_EQ(first.usbSerial, "0001");
+    EXPECT_EQ(first.flashPath, "C:\\out\\flash-0.bin");
+    const StandInConfig second = deviceConfig(bench, 1);
+    EXPECT_EQ(second.preset, "corrupt");
+    EXPECT_EQ(second.unplugAt, 0u);
+    EXPECT_EQ(second.serial, 4661);
+    EXPECT_EQ(second.usbSerial, "0002");
+    const StandInConfig third = deviceConfig(bench, 2);
+    EXPECT_EQ(third.serial, 4660);
+    EXPECT_EQ(third.usbSerial, "0001");
+    EXPECT_EQ(third.flashPath, "C:\\out\\flash-2.bin");
+}
+
 TEST_F(StandInFixture, LibraryBesideTheProgramIsLoadedWithItsNineCalls) {
     useDevice("preset=fit");
     SiUsbXpLibrary library;

@@ -201,6 +201,28 @@ TEST_F(StandInWindow, LeavesARecordInTheUsersFolder) {
     }
 }
 
+// Two Zelmarks attached: the window does not guess which one is meant. It says so and writes
+// not one byte to either device, and the UPDATE it offers asks again before anything is sent.
+TEST_F(StandInWindow, TwoDevicesAttachedAreNeverGuessedBetween) {
+    auto updater = start("devices=2", false);
+    walkToConnect(*updater);
+    plug(true);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtSeveralDevices)) << narrow(*updater, Comment);
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    updater->click(GoBtn);  // UPDATE: the device is asked again, and again not chosen
+    ASSERT_TRUE(updater->waitForText(Comment, TxtSeveralDevices)) << narrow(*updater, Comment);
+    updater->close();
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+    for (const char* log : {"wire-0.log", "wire-1.log"}) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(dir.file(log));
+        const std::string wire(bytes.begin(), bytes.end());
+        EXPECT_NE(wire.find("stand-in: cable plugged in"), std::string::npos) << log << "\n"
+                                                                              << wire;
+        EXPECT_EQ(wire.find("open device"), std::string::npos) << log << "\n" << wire;
+        EXPECT_EQ(wire.find("->"), std::string::npos) << log << "\n" << wire;
+    }
+}
+
 TEST_F(StandInWindow, CablePulledDuringTheTransferIsSaidAndUpdateOffered) {
     auto updater = start("preset=fit;unplugAt=40", false);
     walkToConnect(*updater);

@@ -171,12 +171,6 @@ std::optional<Message> checkBench(const Given& given, FlashOptions& options) {
     if (options.bench() && options.command != "info" && options.command != "update") {
         return text(BenchNeedsInfoOrUpdate);
     }
-    for (const auto& [named, name] : {std::pair{options.expect.has_value(), "--expect"},
-                                      std::pair{options.jobs > 0, "--jobs"}}) {
-        if (named && !options.bench()) {
-            return text(NeedsBench).arg(name);
-        }
-    }
     if (options.verify && options.command != "update") {
         return text(VerifyNeedsUpdate);
     }

@@ -31,8 +31,10 @@ struct FlashOptions {
     bool version = false;
 
     // A service bench: several devices taken at once, each on its own (--all, or more than one
-    // --device or --port).
-    bool bench() const { return all || devices.size() > 1 || ports.size() > 1; }
+    // --device or --port), or one taken as a bench of one (--expect, --jobs).
+    bool bench() const {
+        return all || devices.size() > 1 || ports.size() > 1 || expect.has_value() || jobs > 0;
+    }
 };
 
 // Fills options from the arguments (without the program name); a usage error comes back as its

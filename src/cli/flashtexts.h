@@ -207,12 +207,13 @@ inline constexpr Texts ExpectNeedsNumber{
 inline constexpr Texts JobsNeedsNumber{
     .danish = "--jobs kræver hvor mange der opdateres ad gangen (1 eller flere)",
     .english = "--jobs needs how many are updated at once (1 or more)"};
-inline constexpr Texts NeedsBench{
-    .danish = "%1 hører til en bænk: --all, eller --device eller --port givet flere gange",
-    .english = "%1 goes with a bench: --all, or --device or --port given more than once"};
 inline constexpr Texts BenchNeedsInfoOrUpdate{
-    .danish = "en bænk (--all, flere --device eller --port) hører til info og update",
-    .english = "a bench (--all, several --device or --port) goes with info and update"};
+    .danish =
+        "en bænk (--all, flere --device eller --port, --expect, --jobs) hører til info og "
+        "update",
+    .english =
+        "a bench (--all, several --device or --port, --expect, --jobs) goes with info and "
+        "update"};
 inline constexpr Texts VerifyNeedsUpdate{.danish = "--verify hører til update",
                                          .english = "--verify goes with update"};
 inline constexpr Texts CommandNeeded{

@@ -1,8 +1,10 @@
 // The nine calls of the stand-in USB library, exported by plain name (siusbxp.def) with the
-// vendor library's calling convention and status values, on a virtual Zelmark in real time.
-// Its settings come from the environment: ZELMARK_STANDIN holds them, ZELMARK_STANDIN_FILE names
-// a file holding more (standinconfig.h). The device is made at the first call; the emulated
-// flash is written at each SI_Close and when the library is unloaded.
+// vendor library's calling convention and status values, on one virtual Zelmark or a bench of
+// them in real time. Its settings come from the environment: ZELMARK_STANDIN holds them,
+// ZELMARK_STANDIN_FILE names a file holding more (standinconfig.h). The devices are made at the
+// first call; the emulated flash is written at each SI_Close and when the library is unloaded.
+// Calls may come from several threads at once, each on a device of its own: they wait for one
+// another only where they meet on one device.
 #include <windows.h>
 
 #include <cstdint>
@@ -22,7 +24,7 @@ using namespace zelmark::siusbxp;
 
 namespace {
 
-std::mutex mutex;
+std::once_flag made;
 StandInDevice* device = nullptr;  // kept until the library is unloaded
 
 std::wstring environment(const wchar_t* name) {
@@ -36,10 +38,10 @@ std::wstring environment(const wchar_t* name) {
 }
 
 StandInDevice& theDevice() {
-    if (!device) {
+    std::call_once(made, [] {
         device = new StandInDevice(toUtf8(environment(L"ZELMARK_STANDIN")),
                                    environment(L"ZELMARK_STANDIN_FILE"));
-    }
+    });
     return *device;
 }
 
@@ -91,42 +93,23 @@ DWORD libraryStatus(Call call, SiStatus status) {
 extern "C" {
 
 DWORD WINAPI SI_GetNumDevices(LPDWORD numDevices) {
-    std::lock_guard lock(mutex);
     StandInDevice& standIn = theDevice();
     standIn.followSettingsFile();
     std::uint32_t count = 0;
     standIn.usb().SI_GetNumDevices(&count);
-    // none attached is a count of 0, not a failure; on a bench the others count too
-    *numDevices = count > 0 ? standIn.config().devices : 0;
+    *numDevices = count;  // none attached is a count of 0, not a failure
     return LibSuccess;
 }
 
 DWORD WINAPI SI_GetProductString(DWORD deviceNum, LPVOID deviceString, DWORD options) {
-    std::lock_guard lock(mutex);
-    StandInDevice& standIn = theDevice();
-    if (const unsigned emulated = standIn.config().devices - 1; deviceNum < emulated) {
-        // Another Zelmark of the bench: its USB serial number, or its description.
-        const std::string text =
-            options == SiReturnSerialNumber ? "bench-" + std::to_string(deviceNum) : "Zelmark";
-        std::snprintf(static_cast<char*>(deviceString), SiMaxDeviceStringLength, "%s",
-                      text.c_str());
-        return LibSuccess;
-    } else {
-        deviceNum -= emulated;
-    }
-    return libraryStatus(
-        Call::GetProductString,
-        standIn.usb().SI_GetProductString(deviceNum, static_cast<char*>(deviceString), options));
+    return libraryStatus(Call::GetProductString,
+                         theDevice().usb().SI_GetProductString(
+                             deviceNum, static_cast<char*>(deviceString), options));
 }
 
 DWORD WINAPI SI_Open(DWORD deviceNum, HANDLE* handle) {
-    std::lock_guard lock(mutex);
     SiHandle ours = 0;
-    // The bench's other Zelmarks are held by another program.
-    const unsigned emulated = theDevice().config().devices - 1;
-    const SiStatus status = deviceNum < emulated
-                                ? SiDeviceBusy
-                                : theDevice().usb().SI_Open(deviceNum - emulated, &ours);
+    const SiStatus status = theDevice().usb().SI_Open(deviceNum, &ours);
     if (status == SiSuccess) {
         *handle = toLibrary(ours);
     }
@@ -134,7 +117,6 @@ DWORD WINAPI SI_Open(DWORD deviceNum, HANDLE* handle) {
 }
 
 DWORD WINAPI SI_Close(HANDLE handle) {
-    std::lock_guard lock(mutex);
     StandInDevice& standIn = theDevice();
     const SiStatus status = standIn.usb().SI_Close(fromLibrary(handle));
     standIn.save();
@@ -142,20 +124,17 @@ DWORD WINAPI SI_Close(HANDLE handle) {
 }
 
 DWORD WINAPI SI_SetBaudRate(HANDLE handle, DWORD baudRate) {
-    std::lock_guard lock(mutex);
     return libraryStatus(Call::SetBaudRate,
                          theDevice().usb().SI_SetBaudRate(fromLibrary(handle), baudRate));
 }
 
 DWORD WINAPI SI_SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs) {
-    std::lock_guard lock(mutex);
     return libraryStatus(Call::SetTimeouts,
                          theDevice().usb().SI_SetTimeouts(readTimeoutMs, writeTimeoutMs));
 }
 
 DWORD WINAPI SI_Write(HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                       LPOVERLAPPED /*overlapped*/) {
-    std::lock_guard lock(mutex);
     std::uint32_t written = 0;
     const SiStatus status =
         theDevice().usb().SI_Write(fromLibrary(handle), buffer, bytesToWrite, &written);
@@ -164,7 +143,6 @@ DWORD WINAPI SI_Write(HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD 
 }
 
 DWORD WINAPI SI_CheckRXQueue(HANDLE handle, LPDWORD numBytesInQueue, LPDWORD queueStatus) {
-    std::lock_guard lock(mutex);
     std::uint32_t queued = 0;
     std::uint32_t state = 0;
     const SiStatus status = theDevice().usb().SI_CheckRXQueue(fromLibrary(handle), &queued, &state);
@@ -175,7 +153,6 @@ DWORD WINAPI SI_CheckRXQueue(HANDLE handle, LPDWORD numBytesInQueue, LPDWORD que
 
 DWORD WINAPI SI_Read(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesReturned,
                      LPOVERLAPPED /*overlapped*/) {
-    std::lock_guard lock(mutex);
     std::uint32_t read = 0;
     const SiStatus status =
         theDevice().usb().SI_Read(fromLibrary(handle), buffer, bytesToRead, &read);

@@ -1,6 +1,7 @@
 #include "standinconfig.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "zelmarkpresets.h"
 
@@ -113,6 +114,14 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
         if (!parseCounts(value, config.emptyReads)) {
             return "read numbers from 1, separated by commas";
         }
+    } else if (key == "serial") {
+        std::uint16_t serial = 0;
+        if (!parseNumber(value, serial)) {
+            return "a number from 0 to 65535";
+        }
+        config.serial = serial;
+    } else if (key == "usbSerial") {
+        config.usbSerial = std::string(value);
     } else if (key == "flash") {
         config.flashPath = value;
     } else if (key == "log") {
@@ -133,6 +142,18 @@ void applySettings(StandInConfig& config, std::string_view text) {
         if (setting.empty()) {
             continue;
         }
+        // "@2:preset=corrupt": kept for that device, applied when its settings are made.
+        if (setting.front() == '@') {
+            const std::size_t colon = setting.find(':');
+            unsigned device = 0;
+            if (colon == std::string_view::npos ||
+                !parseNumber(setting.substr(1, colon - 1), device)) {
+                config.problems.push_back(std::string(setting) + ": @device:key=value");
+            } else {
+                config.forDevice[device] += std::string(setting.substr(colon + 1)) + "\n";
+            }
+            continue;
+        }
         const std::size_t equals = setting.find('=');
         const std::string_view key =
             trimmed(setting.substr(0, equals == std::string_view::npos ? setting.size() : equals));
@@ -143,6 +164,44 @@ void applySettings(StandInConfig& config, std::string_view text) {
             config.problems.push_back(std::string(setting) + ": " + why);
         }
     }
+}
+
+namespace {
+
+// "C:\out\flash.bin" for device 2: "C:\out\flash-2.bin".
+std::string numberedPath(const std::string& path, unsigned device) {
+    if (path.empty()) {
+        return path;
+    }
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t at =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+    return path.substr(0, at) + "-" + std::to_string(device) + path.substr(at);
+}
+
+}  // namespace
+
+StandInConfig deviceConfig(const StandInConfig& bench, unsigned device) {
+    StandInConfig config = bench;
+    config.forDevice.clear();
+    if (bench.devices > 1) {
+        config.flashPath = numberedPath(bench.flashPath, device);
+        config.logPath = numberedPath(bench.logPath, device);
+    }
+    if (const auto own = bench.forDevice.find(device); own != bench.forDevice.end()) {
+        config.problems.clear();
+        applySettings(config, own->second);
+    }
+    if (!config.serial) {
+        config.serial = static_cast<std::uint16_t>(4660 + device);
+    }
+    if (!config.usbSerial) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04u", device + 1);
+        config.usbSerial = text;
+    }
+    return config;
 }
 
 }  // namespace zelmark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,12 +29,19 @@
 //                      although bytes are queued
 //   flash=PATH         where the emulated flash (64 KiB) is written at SI_Close and at unload
 //   log=PATH           where every byte on the wire is logged
-//   devices=N          a bench of N Zelmarks on the bus: the emulated one is the last, number
-//                      N-1; the others are held by another program (they do not open)
+//   serial=N           the device's own serial number (default 4660, the next device's one more)
+//   usbSerial=TEXT     its USB bridge's serial number (default 0001, 0002, ...)
+//   devices=N          a bench of N Zelmarks on the bus, each emulated on its own
+//   @K:key=value       a setting for device K of the bench alone (K from 0): @2:preset=corrupt
+//
+// On a bench every setting without @K applies to each device; each device writes its flash and
+// its log to a file of its own, the path with "-K" before its extension (flash-2.bin).
 namespace zelmark {
 
 struct StandInConfig {
     std::string preset = "fit";
+    std::optional<std::uint16_t> serial;
+    std::optional<std::string> usbSerial;
     bool cableIn = true;
     double nakRate = 0.0;
     double lostRate = 0.0;
@@ -51,9 +59,15 @@ struct StandInConfig {
     std::vector<std::string> problems;
     // Whether the text set the cable at all (a file re-read for the cable only acts on it then).
     bool cableGiven = false;
+    // The settings for one device of a bench alone, by device, as "key=value" lines.
+    std::map<unsigned, std::string> forDevice;
 };
 
 // Applies the settings in text on top of config.
 void applySettings(StandInConfig& config, std::string_view text);
+
+// The settings of device K of the bench: the bench's, then its own on top; its serial numbers
+// and, on a bench, its files told apart from the others'.
+StandInConfig deviceConfig(const StandInConfig& bench, unsigned device);
 
 }  // namespace zelmark

@@ -17,52 +17,70 @@ std::string readText(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The cable as a settings text sets it for a device, when it does.
+std::optional<bool> cableOf(const StandInConfig& bench, unsigned device) {
+    const StandInConfig config = deviceConfig(bench, device);
+    return config.cableGiven ? std::optional<bool>(config.cableIn) : std::nullopt;
+}
+
 }  // namespace
 
 StandInDevice::StandInDevice(std::string_view settings, std::filesystem::path settingsFile)
     : settingsFile_(std::move(settingsFile)) {
     applySettings(config_, settings);
+    StandInConfig fromFile;
     if (!settingsFile_.empty()) {
-        StandInConfig fromFile = config_;
+        fromFile = config_;
         fromFile.cableGiven = false;
         applySettings(fromFile, readText(settingsFile_));
-        if (fromFile.cableGiven) {
-            fileCable_ = fromFile.cableIn;
-        }
         config_ = fromFile;
     }
-    configure();
+    for (unsigned number = 0; number < config_.devices; ++number) {
+        auto unit = std::make_unique<Unit>(clock_);
+        unit->config = deviceConfig(config_, number);
+        if (!settingsFile_.empty()) {
+            unit->fileCable = cableOf(fromFile, number);
+        }
+        configure(*unit);
+        bus_.attach(unit->device, *unit->traced);
+        units_.push_back(std::move(unit));
+    }
 }
 
-void StandInDevice::configure() {
-    if (!config_.logPath.empty()) {
-        log_.open(fromUtf8(config_.logPath), std::ios::binary | std::ios::trunc);
+void StandInDevice::configure(Unit& unit) {
+    const StandInConfig& config = unit.config;
+    if (!config.logPath.empty()) {
+        unit.log.open(fromUtf8(config.logPath), std::ios::binary | std::ios::trunc);
     }
-    for (const std::string& problem : config_.problems) {
-        log_ << "stand-in: setting ignored: " << problem << '\n';
+    unit.traced = std::make_unique<TracingUsb>(unit.device, clock_, unit.log);
+    for (const std::string& problem : config.problems) {
+        unit.log << "stand-in: setting ignored: " << problem << '\n';
     }
-    log_ << "stand-in: " << config_.preset << ", cable " << (config_.cableIn ? "in" : "out")
-         << ", reads " << readModeName(config_.readMode) << '\n';
-    device_.readMode = config_.readMode;
-    device_.shortWrites = config_.shortWrites;
-    device_.emptyReads = config_.emptyReads;
+    unit.log << "stand-in: " << config.preset << ", cable " << (config.cableIn ? "in" : "out")
+             << ", reads " << readModeName(config.readMode) << '\n';
+    VirtualZelmark& device = unit.device;
+    device.readMode = config.readMode;
+    device.shortWrites = config.shortWrites;
+    device.emptyReads = config.emptyReads;
+    device.usbSerialNumber = *config.usbSerial;
 
-    ZelmarkEmulator& emulator = device_.device();
-    emulator.identity = *presetIdentity(config_.preset);
-    emulator.faults.nak.probability = config_.nakRate;
-    emulator.faults.lostReply.probability = config_.lostRate;
-    emulator.faults.seed = config_.seed;
-    emulator.faults.unplugAtFrame = config_.unplugAt;
-    if (config_.programmingUs) {
-        emulator.timing.programmingUs = *config_.programmingUs;
+    ZelmarkEmulator& emulator = device.device();
+    emulator.identity = *presetIdentity(config.preset);
+    emulator.identity.serial = *config.serial;
+    emulator.faults.nak.probability = config.nakRate;
+    emulator.faults.lostReply.probability = config.lostRate;
+    emulator.faults.seed = config.seed;
+    emulator.faults.unplugAtFrame = config.unplugAt;
+    if (config.programmingUs) {
+        emulator.timing.programmingUs = *config.programmingUs;
     }
-    if (config_.pieces > 1) {
+    if (config.pieces > 1) {
         const std::size_t size = emulator.informationReply().size();
-        const std::size_t piece = (size + config_.pieces - 1) / config_.pieces;
-        emulator.infoReply.splitSizes.assign(config_.pieces, piece);
+        const std::size_t piece = (size + config.pieces - 1) / config.pieces;
+        emulator.infoReply.splitSizes.assign(config.pieces, piece);
     }
-    if (!config_.cableIn) {
-        device_.unplug();
+    if (!config.cableIn) {
+        device.unplug();
     }
 }
 
@@ -70,31 +88,44 @@ void StandInDevice::followSettingsFile() {
     if (settingsFile_.empty()) {
         return;
     }
+    const std::lock_guard lock(fileMutex_);
     StandInConfig now;
+    now.devices = config_.devices;
     applySettings(now, readText(settingsFile_));
-    if (!now.cableGiven || fileCable_ == now.cableIn) {
-        return;
-    }
-    fileCable_ = now.cableIn;
-    log_ << "stand-in: cable " << (now.cableIn ? "plugged in" : "pulled") << '\n';
-    if (now.cableIn) {
-        device_.plug();
-    } else {
-        device_.unplug();
+    for (unsigned number = 0; number < units_.size(); ++number) {
+        Unit& unit = *units_[number];
+        const std::optional<bool> cable = cableOf(now, number);
+        if (!cable || unit.fileCable == cable) {
+            continue;
+        }
+        unit.fileCable = cable;
+        bus_.act(number, [&](VirtualZelmark& device) {
+            unit.log << "stand-in: cable " << (*cable ? "plugged in" : "pulled") << '\n';
+            if (*cable) {
+                device.plug();
+            } else {
+                device.unplug();
+            }
+        });
     }
 }
 
 void StandInDevice::save() {
-    log_ << "stand-in: reads have waited " << device_.wireStats().readWaitUs
-         << " us for bytes that had not arrived\n";
-    log_.flush();
-    if (config_.flashPath.empty()) {
-        return;
+    for (unsigned number = 0; number < units_.size(); ++number) {
+        Unit& unit = *units_[number];
+        bus_.act(number, [&](VirtualZelmark& device) {
+            unit.log << "stand-in: reads have waited " << device.wireStats().readWaitUs
+                     << " us for bytes that had not arrived\n";
+            unit.log.flush();
+            if (unit.config.flashPath.empty()) {
+                return;
+            }
+            const auto& flash = device.device().flash();
+            std::ofstream out(fromUtf8(unit.config.flashPath), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(flash.data()),
+                      static_cast<std::streamsize>(flash.size()));
+        });
     }
-    const auto& flash = device_.device().flash();
-    std::ofstream out(fromUtf8(config_.flashPath), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(flash.data()),
-              static_cast<std::streamsize>(flash.size()));
 }
 
 }  // namespace zelmark

@@ -2,18 +2,25 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "clock.h"
 #include "standinconfig.h"
 #include "tracingusb.h"
+#include "virtualbus.h"
 #include "virtualzelmark.h"
 
-// The device behind the stand-in USB library: a virtual Zelmark on real time, set up from the
-// settings, every byte on the wire logged. A settings file, when there is one, is read again each
-// time the program counts devices, so that a test can plug and unplug the cable while the program
-// runs.
+// The devices behind the stand-in USB library: one virtual Zelmark, or a bench of them on one
+// virtual bus, on real time, each set up from the settings and its own, every byte on each one's
+// wire logged. A settings file, when there is one, is read again each time the program counts
+// devices, so that a test can plug and unplug a cable while the program runs.
+//
+// The library may be called from several threads at once, one for each device of a bench: the
+// bus keeps each device apart, and the settings file is followed under a lock of its own.
 namespace zelmark {
 
 class StandInDevice {
@@ -21,26 +28,34 @@ public:
     // settings: the text of the settings; settingsFile: a file whose settings apply on top of it.
     StandInDevice(std::string_view settings, std::filesystem::path settingsFile);
 
-    UsbXpress& usb() { return traced_; }
-    VirtualZelmark& device() { return device_; }
+    UsbXpress& usb() { return bus_; }
+    std::size_t size() const { return units_.size(); }
+    // The bench's settings.
     const StandInConfig& config() const { return config_; }
 
-    // Plugs or unplugs the cable when the settings file's cable setting has changed since it was
+    // Plugs or unplugs a cable when the settings file's setting for it has changed since it was
     // last read.
     void followSettingsFile();
-    // Writes the emulated flash to its file and flushes the log.
+    // Writes each device's emulated flash to its file and flushes its log.
     void save();
 
 private:
-    void configure();
+    struct Unit {
+        explicit Unit(Clock& clock) : device(clock) {}
+        StandInConfig config;
+        VirtualZelmark device;
+        std::ofstream log;
+        std::unique_ptr<TracingUsb> traced;
+        std::optional<bool> fileCable;  // the cable as the settings file set it last
+    };
+    void configure(Unit& unit);
 
     StandInConfig config_;
     std::filesystem::path settingsFile_;
-    std::optional<bool> fileCable_;
     RealClock clock_;
-    VirtualZelmark device_{clock_};
-    std::ofstream log_;
-    TracingUsb traced_{device_, clock_, log_};
+    std::vector<std::unique_ptr<Unit>> units_;
+    VirtualBus bus_;
+    std::mutex fileMutex_;
 };
 
 }  // namespace zelmark

@@ -12,7 +12,9 @@ constexpr std::uint16_t FirstSerialNumber = 4660;
 
 VirtualZelmark& VirtualBus::add(Clock& clock) {
     auto slot = std::make_unique<Slot>();
-    slot->device = std::make_unique<VirtualZelmark>(clock);
+    slot->owned = std::make_unique<VirtualZelmark>(clock);
+    slot->device = slot->owned.get();
+    slot->access = slot->owned.get();
     const auto number = static_cast<unsigned>(slots_.size());
     char usbSerial[16];
     std::snprintf(usbSerial, sizeof usbSerial, "%04u", number + 1);
@@ -20,6 +22,13 @@ VirtualZelmark& VirtualBus::add(Clock& clock) {
     slot->device->device().identity.serial = static_cast<std::uint16_t>(FirstSerialNumber + number);
     slots_.push_back(std::move(slot));
     return *slots_.back()->device;
+}
+
+void VirtualBus::attach(VirtualZelmark& device, UsbXpress& access) {
+    auto slot = std::make_unique<Slot>();
+    slot->device = &device;
+    slot->access = &access;
+    slots_.push_back(std::move(slot));
 }
 
 void VirtualBus::act(std::size_t index, const std::function<void(VirtualZelmark&)>& action) {
@@ -33,7 +42,7 @@ VirtualBus::Slot* VirtualBus::plugged(std::uint32_t deviceNum) {
     for (const auto& slot : slots_) {
         const std::lock_guard lock(slot->mutex);
         std::uint32_t count = 0;
-        slot->device->SI_GetNumDevices(&count);
+        slot->access->SI_GetNumDevices(&count);
         if (count == 0) {
             continue;
         }
@@ -49,7 +58,7 @@ SiStatus VirtualBus::SI_GetNumDevices(std::uint32_t* numDevices) {
     for (const auto& slot : slots_) {
         const std::lock_guard lock(slot->mutex);
         std::uint32_t count = 0;
-        slot->device->SI_GetNumDevices(&count);
+        slot->access->SI_GetNumDevices(&count);
         attached += count;
     }
     if (numDevices) {
@@ -65,7 +74,7 @@ SiStatus VirtualBus::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
         return SiDeviceNotFound;
     }
     const std::lock_guard lock(slot->mutex);
-    return slot->device->SI_GetProductString(0, buffer, options);
+    return slot->access->SI_GetProductString(0, buffer, options);
 }
 
 SiStatus VirtualBus::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
@@ -76,7 +85,7 @@ SiStatus VirtualBus::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     SiHandle inner = 0;
     {
         const std::lock_guard lock(slot->mutex);
-        if (const SiStatus status = slot->device->SI_Open(0, &inner); status != SiSuccess) {
+        if (const SiStatus status = slot->access->SI_Open(0, &inner); status != SiSuccess) {
             return status;
         }
     }
@@ -88,7 +97,7 @@ SiStatus VirtualBus::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
 }
 
 SiStatus VirtualBus::onHandle(SiHandle handle,
-                              const std::function<SiStatus(VirtualZelmark&, SiHandle)>& call) {
+                              const std::function<SiStatus(UsbXpress&, SiHandle)>& call) {
     Opened opened{};
     {
         const std::lock_guard lock(handlesMutex_);
@@ -99,12 +108,12 @@ SiStatus VirtualBus::onHandle(SiHandle handle,
         opened = found->second;
     }
     const std::lock_guard lock(opened.slot->mutex);
-    return call(*opened.slot->device, opened.inner);
+    return call(*opened.slot->access, opened.inner);
 }
 
 SiStatus VirtualBus::SI_Close(SiHandle handle) {
-    const SiStatus status = onHandle(
-        handle, [](VirtualZelmark& device, SiHandle inner) { return device.SI_Close(inner); });
+    const SiStatus status =
+        onHandle(handle, [](UsbXpress& device, SiHandle inner) { return device.SI_Close(inner); });
     if (status != SiInvalidHandle) {
         const std::lock_guard lock(handlesMutex_);
         handles_.erase(handle);
@@ -113,7 +122,7 @@ SiStatus VirtualBus::SI_Close(SiHandle handle) {
 }
 
 SiStatus VirtualBus::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
-    return onHandle(handle, [&](VirtualZelmark& device, SiHandle inner) {
+    return onHandle(handle, [&](UsbXpress& device, SiHandle inner) {
         return device.SI_SetBaudRate(inner, baudRate);
     });
 }
@@ -121,7 +130,7 @@ SiStatus VirtualBus::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
 SiStatus VirtualBus::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
     for (const auto& slot : slots_) {
         const std::lock_guard lock(slot->mutex);
-        slot->device->SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
+        slot->access->SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
     }
     return SiSuccess;
 }
@@ -129,7 +138,7 @@ SiStatus VirtualBus::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t w
 SiStatus VirtualBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                               std::uint32_t* bytesWritten) {
     *bytesWritten = 0;
-    return onHandle(handle, [&](VirtualZelmark& device, SiHandle inner) {
+    return onHandle(handle, [&](UsbXpress& device, SiHandle inner) {
         return device.SI_Write(inner, buffer, bytesToWrite, bytesWritten);
     });
 }
@@ -138,7 +147,7 @@ SiStatus VirtualBus::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQ
                                      std::uint32_t* queueStatus) {
     *numBytesInQueue = 0;
     *queueStatus = 0;
-    return onHandle(handle, [&](VirtualZelmark& device, SiHandle inner) {
+    return onHandle(handle, [&](UsbXpress& device, SiHandle inner) {
         return device.SI_CheckRXQueue(inner, numBytesInQueue, queueStatus);
     });
 }
@@ -146,13 +155,13 @@ SiStatus VirtualBus::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQ
 SiStatus VirtualBus::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                              std::uint32_t* bytesReturned) {
     *bytesReturned = 0;
-    return onHandle(handle, [&](VirtualZelmark& device, SiHandle inner) {
+    return onHandle(handle, [&](UsbXpress& device, SiHandle inner) {
         return device.SI_Read(inner, buffer, bytesToRead, bytesReturned);
     });
 }
 
 SiStatus VirtualBus::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
-    return onHandle(handle, [&](VirtualZelmark& device, SiHandle inner) {
+    return onHandle(handle, [&](UsbXpress& device, SiHandle inner) {
         return device.waitForReceive(inner, timeoutMs);
     });
 }

@@ -32,6 +32,9 @@ public:
     // are: its own serial number (4660, 4661, ...) and its bridge's USB serial number ("0001",
     // "0002", ...). Devices are added before the bus is used from several threads.
     VirtualZelmark& add(Clock& clock);
+    // A Zelmark kept elsewhere, reached through access (the device itself, or a layer over it
+    // such as a trace); taken as it is.
+    void attach(VirtualZelmark& device, UsbXpress& access);
 
     std::size_t size() const { return slots_.size(); }
     // The device added as number index (not the bus's number, which counts plugged ones only).
@@ -59,7 +62,9 @@ public:
 
 private:
     struct Slot {
-        std::unique_ptr<VirtualZelmark> device;
+        std::unique_ptr<VirtualZelmark> owned;
+        VirtualZelmark* device = nullptr;
+        UsbXpress* access = nullptr;  // every call goes this way
         std::mutex mutex;
     };
     struct Opened {
@@ -71,8 +76,7 @@ private:
     // none.
     Slot* plugged(std::uint32_t deviceNum);
     // Runs call on the device a handle leads to; an unknown handle is SiInvalidHandle.
-    SiStatus onHandle(SiHandle handle,
-                      const std::function<SiStatus(VirtualZelmark&, SiHandle)>& call);
+    SiStatus onHandle(SiHandle handle, const std::function<SiStatus(UsbXpress&, SiHandle)>& call);
 
     std::vector<std::unique_ptr<Slot>> slots_;
     std::mutex handlesMutex_;

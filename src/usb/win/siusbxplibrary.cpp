@@ -150,6 +150,7 @@ std::string SiUsbXpLibrary::describeLoadProblem() const {
 }
 
 void* SiUsbXpLibrary::libraryHandle(SiHandle handle) const {
+    const std::lock_guard lock(handlesMutex_);
     const auto found = handles_.find(handle);
     return found == handles_.end() ? nullptr : found->second;
 }
@@ -201,6 +202,7 @@ SiStatus SiUsbXpLibrary::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     if (status != SiSuccess) {
         return status;
     }
+    const std::lock_guard lock(handlesMutex_);
     if (nextHandle_ == 0) {
         nextHandle_ = 1;  // 0 is no handle
     }
@@ -211,11 +213,16 @@ SiStatus SiUsbXpLibrary::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
 }
 
 SiStatus SiUsbXpLibrary::SI_Close(SiHandle handle) {
-    void* theirs = libraryHandle(handle);
-    if (!theirs) {
-        return SiInvalidHandle;
+    void* theirs = nullptr;
+    {
+        const std::lock_guard lock(handlesMutex_);
+        const auto found = handles_.find(handle);
+        if (found == handles_.end()) {
+            return SiInvalidHandle;
+        }
+        theirs = found->second;
+        handles_.erase(found);
     }
-    handles_.erase(handle);
     return toSiStatus(Call::Close, calls_->close(theirs));
 }
 

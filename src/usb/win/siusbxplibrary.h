@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "usbheader.h"
@@ -12,6 +13,10 @@
 // Windows' system folder, never from anywhere else, and its nine calls are resolved by name.
 // Without it (or with one that lacks a call) the program still runs: it finds no device and can say
 // what is missing.
+//
+// A service bench calls it from several threads at once, each on a device of its own: the table
+// of handles is shared under a lock, and the library's own calls are made as they come, each on
+// its own handle.
 namespace zelmark {
 
 enum class LibraryProblem {
@@ -81,6 +86,7 @@ private:
     LibraryLoadProblem problem_;
     std::string path_;
     // The library's handles are pointer-sized, ours 32 bits: ours are numbers handed out here.
+    mutable std::mutex handlesMutex_;
     std::map<SiHandle, void*> handles_;
     SiHandle nextHandle_ = 1;
 };
