@@ -14,10 +14,10 @@ namespace zelmark {
 std::vector<SerialUsb::Candidate> SerialUsb::candidates() const {
     std::vector<Candidate> found;
     if (!fixedPath_.isEmpty()) {
+        // Its USB serial number is looked up when asked for: finding it means going through
+        // every serial port the system has.
         if (QFileInfo::exists(fixedPath_)) {
-            // A pseudo-terminal has no USB serial number; a real port given by path has one.
-            found.push_back({fixedPath_, QStringLiteral("Zelmark"),
-                             QSerialPortInfo(fixedPath_).serialNumber()});
+            found.push_back({fixedPath_, QStringLiteral("Zelmark"), {}});
         }
         return found;
     }
@@ -62,8 +62,11 @@ SiStatus SerialUsb::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
         return SiDeviceNotFound;
     }
     const Candidate& device = found[deviceNum];
+    // A pseudo-terminal has no USB serial number; a real port given by its path has one.
+    const QString usbSerial =
+        fixedPath_.isEmpty() ? device.usbSerial : QSerialPortInfo(fixedPath_).serialNumber();
     const QByteArray text =
-        (options == SiReturnSerialNumber ? device.usbSerial : device.description).toUtf8();
+        (options == SiReturnSerialNumber ? usbSerial : device.description).toUtf8();
     const std::size_t n = std::min<std::size_t>(text.size(), SiMaxDeviceStringLength - 1);
     std::memcpy(buffer, text.constData(), n);
     buffer[n] = '\0';
