@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (const auto identity = presetIdentity(options.preset)) {
                     device->device().identity = *identity;
                 }
-                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", "0001", {}};
+                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", {}, "0001", {}};
             },
         .simulateInVirtualTime = true,
         // A bench of two, each device on a clock of its own as on a thread of its own.
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     auto device = std::make_shared<VirtualZelmark>(*clock);
                     device->device().identity.serial = usbSerial[3] == '1' ? 4660 : 4661;
                     devices.push_back(FlashDevice{
-                        device, std::nullopt, clock.get(), clock, "virtual", usbSerial, {}});
+                        device, std::nullopt, clock.get(), clock, "virtual", {}, usbSerial, {}});
                 }
                 return devices;
             },

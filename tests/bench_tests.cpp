@@ -92,13 +92,13 @@ struct Bench {
                                  [this](const FlashOptions&) {
                                      std::vector<FlashDevice> devices;
                                      for (std::size_t i = 0; i < stations.size(); ++i) {
-                                         devices.push_back({stations[i].device,
-                                                            std::nullopt,
-                                                            stations[i].clock.get(),
-                                                            stations[i].clock,
-                                                            "bench " + std::to_string(i),
-                                                            stations[i].device->usbSerialNumber,
-                                                            {}});
+                                         FlashDevice device;
+                                         device.usb = stations[i].device;
+                                         device.clock = stations[i].clock.get();
+                                         device.ownClock = stations[i].clock;
+                                         device.where = "bench " + std::to_string(i);
+                                         device.usbSerial = stations[i].device->usbSerialNumber;
+                                         devices.push_back(std::move(device));
                                      }
                                      return devices;
                                  },

@@ -43,7 +43,7 @@ TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
                         console.join();
                     }
                 };
-                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", {}, {}};
+                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", {}, {}, {}};
             },
         .interrupted = console::interrupted};
     EXPECT_EQ(runFlash({"update", "--yes"}, env), ExitInterrupted) << err.str();

@@ -39,6 +39,7 @@ struct InProcess {
     bool ctrlCPressed = false;
     std::uint8_t language = LangEnglish;  // the user's, without --lang
     std::filesystem::path recordsFolder;  // none: no records
+    bool builtInSimulation = false;       // --simulate makes its own virtual devices
 
     // Standard input on which the user presses Ctrl-C instead of answering: the read ends
     // without a line, as a read interrupted by the signal does.
@@ -66,8 +67,8 @@ struct InProcess {
             }
             setup(*device);
             const bool port = options.source == FlashOptions::Source::Port;
-            return FlashDevice{
-                device, std::nullopt, &clock, {}, port ? options.port : "virtual", {}, {}};
+            return FlashDevice{device, std::nullopt, &clock, {}, port ? options.port : "virtual",
+                               {},     {},           {}};
         };
         FlashEnvironment env{
             .out = out,
@@ -75,11 +76,13 @@ struct InProcess {
             .in = in,
             .inIsTerminal = inIsTerminal,
             .openDevice = openDevice,
-            .simulateDevice = openDevice,
+            .simulateInVirtualTime = true,
+            .simulateDevice =
+                builtInSimulation ? std::function<FlashDevice(const FlashOptions&)>() : openDevice,
             .attachedDevices =
                 [this](const FlashOptions&) {
-                    FlashDevice first{nullptr, std::nullopt, &clock, {}, "virtual", "0001", {}};
-                    FlashDevice second{nullptr, std::nullopt, &clock, {}, "virtual", "", {}};
+                    FlashDevice first{nullptr, std::nullopt, &clock, {}, "virtual", {}, "0001", {}};
+                    FlashDevice second{nullptr, std::nullopt, &clock, {}, "virtual", {}, "", {}};
                     return std::vector<FlashDevice>{first, second};
                 },
             .interrupted =
@@ -568,16 +571,24 @@ TEST(FlashTool, RecordsOfEachExchange) {
     tool.recordsFolder = home.path() / "records";
     EXPECT_TRUE(contains(tool.run({"records"}).out, "No update records in "));
     tool.setup = [](VirtualZelmark& d) { d.device().faults.unplugAtFrame = 30; };
-    ASSERT_EQ(tool.run({"update", "--yes"}).code, ExitTransferFailed);
+    const Outcome failed = tool.run({"update", "--yes"});
+    ASSERT_EQ(failed.code, ExitTransferFailed);
     tool.setup = [](VirtualZelmark& d) { d.device().identity = *presetIdentity("other-model"); };
-    ASSERT_EQ(tool.run({"info"}).code, ExitSuccess);
+    const Outcome refused = tool.run({"info"});
+    ASSERT_EQ(refused.code, ExitSuccess);
     tool.run({"image"});  // no exchange, no record
+
+    // The record says the outcome in the very words the tool said it in.
+    const std::string failure =
+        "failed at block 30 of 91 (flash 0x7A00): the device went away (cable pulled?)";
+    const std::string refusal = "refused: model 3099, the image is for model 3098";
+    EXPECT_TRUE(contains(failed.err, "Transfer " + failure)) << failed.err;
+    EXPECT_TRUE(contains(refused.out, "Verdict:           " + refusal)) << refused.out;
 
     const Outcome list = tool.run({"records"});
     EXPECT_EQ(list.code, ExitSuccess);
-    const std::size_t query = list.out.find("serial 4660  information query  refused: other model");
-    const std::size_t update = list.out.find(
-        "serial 4660  update  failed at block 30 (flash 0x7A00): the device went away");
+    const std::size_t query = list.out.find("serial 4660  information query  " + refusal);
+    const std::size_t update = list.out.find("serial 4660  update  " + failure);
     EXPECT_NE(query, std::string::npos) << list.out;
     EXPECT_NE(update, std::string::npos) << list.out;
     EXPECT_LT(query, update);  // newest first
@@ -587,17 +598,47 @@ TEST(FlashTool, RecordsOfEachExchange) {
 
     const Outcome last = tool.run({"records", "--last"});
     EXPECT_TRUE(contains(last.out, "Program: zelmark-flash " ZELMARK_VERSION "\n"));
-    EXPECT_TRUE(contains(last.out, "Outcome: refused: other model\n"));
+    EXPECT_TRUE(contains(last.out, "Outcome: " + refusal + "\n"));
     EXPECT_TRUE(contains(last.out, "Verdict:           refused: model 3099"));  // as shown
     EXPECT_TRUE(contains(last.out, "-> 8 bytes, command 9: 78 87 09 F6"));
 
     const std::vector<std::uint8_t> oldest =
         TempDir::read(RecordFolder(tool.recordsFolder).records().back());
-    const std::string failed(oldest.begin(), oldest.end());
+    const std::string record(oldest.begin(), oldest.end());
     for (const char* part :
          {"Exchange: update", "Serial number: 4660", "block 29 at 0x7800", "block 30 at 0x7A00",
           "Transfer failed at block 30 of 91", "-> 8 bytes, command 23"}) {
-        EXPECT_TRUE(contains(failed, part)) << part;
+        EXPECT_TRUE(contains(record, part)) << part;
+    }
+}
+
+// A record is in English whatever the run's language, the text shown quoted as it was shown in
+// Danish; the device's values read as the device box shows them.
+TEST(FlashTool, RecordOfADanishRunIsInEnglish) {
+    TempDir home;
+    InProcess tool;
+    tool.recordsFolder = home.path() / "records";
+    tool.builtInSimulation = true;
+    ASSERT_EQ(tool.run({"--lang", "da", "--simulate=corrupt", "info"}).code, ExitSuccess);
+    ASSERT_EQ(tool.run({"--lang", "da", "--simulate=old-updater", "info"}).code, ExitSuccess);
+    const std::vector<std::filesystem::path> files =
+        RecordFolder(virtualRecordsFolder(tool.recordsFolder)).records();
+    ASSERT_EQ(files.size(), 2u);
+    std::string records;
+    for (const auto& file : files) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(file);
+        const std::string record(bytes.begin(), bytes.end());
+        const std::string head = record.substr(0, record.find("Shown to the user:"));
+        EXPECT_FALSE(contains(head, "virtuel")) << head;
+        records += record;
+    }
+    for (const char* part :
+         {"Device: virtual Zelmark (corrupt)\n", "Current version: Corrupt\n",
+          "Outcome: fits the image (version 1.05)\n", "Device: virtual Zelmark (old-updater)\n",
+          "Updater version: none shown\n",
+          "Outcome: refused: updater 0.99, the image needs 1.00 or newer\n",
+          "Nuværende version:   Corrupt"}) {
+        EXPECT_TRUE(contains(records, part)) << part << "\n" << records;
     }
 }
 

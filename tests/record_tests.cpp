@@ -156,20 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "vector block at 0xFFE0", "<- 1 byte, ACK: 06"}},
         RecordCase{"RefusedDevice",
                    [](ZelmarkEmulator& d) { d.identity = *presetIdentity("other-model"); },
-                   {"Exchange: information query", "Model: 3099", "Verdict: refused: other model",
-                    "Outcome: refused: other model", text(TxtWrongModel), "-> 8 bytes, command 9"},
+                   {"Exchange: information query", "Model: 3099",
+                    "Verdict: refused: model 3099, the image is for model 3098",
+                    "Outcome: refused: model 3099, the image is for model 3098",
+                    text(TxtWrongModel), "-> 8 bytes, command 9"},
                    {}},
         RecordCase{"CablePulledAtBlock17",
                    [](ZelmarkEmulator& d) { d.faults.unplugAtFrame = 17; },
-                   {"Outcome: fits the image"},
-                   {"Exchange: update", "Serial number: 4660",
-                    "Outcome: failed at block 17 (flash 0x6000): the device went away",
+                   {"Outcome: fits the image (version 1.05)"},
+                   {"Exchange: update", "Serial number: 4660", "Model: Zelmark (3098)",
+                    "Outcome: failed at block 17 of 91 (flash 0x6000): the device went away "
+                    "(cable pulled?)",
                     text(TxtTransferFailed), "block 16 at 0x5E00", "block 17 at 0x6000"}},
         RecordCase{"SilentFromBlock40",
                    [](ZelmarkEmulator& d) { d.faults.silentFromFrame = 40; },
-                   {"Outcome: fits the image"},
-                   {"Outcome: failed at block 40 (flash 0x8E00): no ACK after 10 attempts, no "
-                    "reply",
+                   {"Outcome: fits the image (version 1.05)"},
+                   {"Outcome: failed at block 40 of 91 (flash 0x8E00): no ACK after 10 attempts, "
+                    "no reply",
                     text(TxtTransferFailed), "time-out: no reply"}}),
     [](const ::testing::TestParamInfo<RecordCase>& each) { return std::string(each.param.name); });
 

@@ -195,8 +195,8 @@ TEST_F(StandInWindow, LeavesARecordInTheUsersFolder) {
     const std::string record(bytes.begin(), bytes.end());
     for (const char* part :
          {"Program: zelmark-updater ", "System: Windows ", "Exchange: information query",
-          "Model: 3099", "Outcome: refused: other model", "-> 8 bytes, command 9: 78 87 09 F6",
-          "<- 22 bytes, reply: 00 55 AA CC 0C 1B"}) {
+          "Model: 3099", "Outcome: refused: model 3099, the image is for model 3098",
+          "-> 8 bytes, command 9: 78 87 09 F6", "<- 22 bytes, reply: 00 55 AA CC 0C 1B"}) {
         EXPECT_NE(record.find(part), std::string::npos) << part << "\n" << record;
     }
 }

@@ -111,8 +111,8 @@ int BenchCommand::run() {
     std::vector<BenchDevice> devices;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         const FlashDevice& each = devices_[i];
-        devices.push_back({each.where, each.usbSerial, each.usb, each.chosen, each.clock,
-                           traces_.empty() ? nullptr : &traces_[i]->stream()});
+        devices.push_back({each.where, each.whereInEnglish, each.usbSerial, each.usb, each.chosen,
+                           each.clock, traces_.empty() ? nullptr : &traces_[i]->stream()});
     }
     bench_ = std::make_unique<Bench>(
         std::move(devices),

@@ -18,20 +18,6 @@ std::string modelText(const std::string& shown, std::uint16_t model) {
     return shown == code ? code : shown + " (" + code + ")";
 }
 
-const char* verdictName(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Ready:
-            return "ready";
-        case Verdict::WrongFirmware:
-            return "wrong-updater";
-        case Verdict::WrongSubmodel:
-            return "wrong-submodel";
-        case Verdict::WrongModel:
-            return "wrong-model";
-    }
-    return "unknown";
-}
-
 }  // namespace
 
 int imageCommand(FlashReport& report) {
@@ -81,19 +67,7 @@ int listCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport&
 }
 
 std::string refusalReason(const DeviceInfo& info, Verdict verdict, const FlashReport& report) {
-    const ImageBytes image = embeddedImage();
-    switch (verdict) {
-        case Verdict::WrongModel:
-            return report.text(OtherModel).arg(info.model).arg(ModelCode(image));
-        case Verdict::WrongFirmware:
-            return report.text(OldUpdater)
-                .arg(VersionText(info.updaterVersion), VersionText(MinUpdaterVersion(image)));
-        case Verdict::WrongSubmodel:
-            return report.text(OtherSubmodel).arg(info.submodel).arg(Submodel(image));
-        case Verdict::Ready:
-            break;
-    }
-    return {};
+    return words::refusalReason(info, verdict, embeddedImage(), report.language());
 }
 
 // The values exactly as the window's device box shows them: an updater version the window does
@@ -105,7 +79,7 @@ Json deviceFields(const DeviceInfo& info, Verdict verdict, const FlashReport& re
                    {"currentVersion", box.currentVersion},
                    {"updaterVersion", box.updaterVersion ? Json(*box.updaterVersion) : Json()},
                    {"submodel", info.submodel},
-                   {"verdict", verdictName(verdict)},
+                   {"verdict", words::verdictName(verdict)},
                    {"fits", verdict == Verdict::Ready}};
     if (verdict != Verdict::Ready) {
         fields["refusal"] = refusalReason(info, verdict, report);
@@ -119,7 +93,6 @@ void reportDevice(FlashSession& session, FlashReport& report) {
     const DeviceInfo& info = session.info();
     const Verdict verdict = session.verdict();
     const DeviceBoxTexts box = deviceBoxTexts(info);
-    const std::string refusal = refusalReason(info, verdict, report);
     const Json fields = deviceFields(info, verdict, report);
     for (const auto& [key, value] : fields.items()) {
         report.set(key, value);
@@ -131,9 +104,7 @@ void reportDevice(FlashSession& session, FlashReport& report) {
     report.row(LabelCurrentVersion, box.currentVersion);
     report.row(LabelCurrentUpdater, box.updaterVersion.value_or(""));
     report.row(LabelSubmodel, std::to_string(info.submodel));
-    report.row(LabelVerdict, verdict == Verdict::Ready
-                                 ? report.text(Fits).arg(VersionText(MainVersion(embeddedImage())))
-                                 : report.text(RefusedValue).arg(refusal));
+    report.row(LabelVerdict, words::verdictText(info, verdict, embeddedImage(), report.language()));
 }
 
 int infoCommand(FlashSession& session, FlashReport& report) {

@@ -110,8 +110,10 @@ int FlashSession::open() {
                             .program = "zelmark-flash"});
     recorder_ = stack_->recorder();
     if (recorder_) {
+        // In English, as the record is.
         recorder_->started(
-            options_.command == "update" ? Exchange::Update : Exchange::InformationQuery, where());
+            options_.command == "update" ? Exchange::Update : Exchange::InformationQuery,
+            device_.whereInEnglish.empty() ? where() : device_.whereInEnglish);
     }
     link_ = std::make_unique<DeviceLink>(stack_->usb(), *device_.clock, embeddedImage(),
                                          LinkHooks{[this] { noticeWaiting(); }, env_.interrupted});

@@ -4,16 +4,6 @@
 
 namespace zelmark::flashtext {
 
-Message say(const Texts& sentence, std::uint8_t language) {
-    const char* text = textIn(sentence, language);
-    return Message(text ? text : "");
-}
-
-Message say(TextId catalogued, std::uint8_t language) {
-    const char* text = catalogueText(catalogued, language);
-    return Message(text ? text : "");
-}
-
 const Texts Usage{
     .danish =
         "Brug: zelmark-flash [--port STI | --simulate[=FORUDINDSTILLING] | --device N]\n"

@@ -4,6 +4,7 @@
 
 #include "message.h"
 #include "textcatalogue.h"
+#include "words.h"
 
 // Every sentence zelmark-flash writes, in Danish and English (UTF-8), as the catalogue holds its
 // texts. The window's catalogue speaks of buttons and wizard steps; the tool speaks of commands,
@@ -11,9 +12,8 @@
 // %1, %2, ... are filled in with Message::arg.
 namespace zelmark::flashtext {
 
-// The sentence in the tool's language, which is always one with texts (Danish or English).
-Message say(const Texts& sentence, std::uint8_t language);
-Message say(TextId catalogued, std::uint8_t language);
+// What the tool shares with the update records: say(), the verdicts, refusals and blocks.
+using namespace words;
 
 // Labels of the image and info rows.
 inline constexpr Texts LabelDevice{.danish = "Enhed:", .english = "Device:"};
@@ -31,17 +31,7 @@ inline constexpr Texts LabelMinimumUpdater{.danish = "Mindste opdaterer:",
                                            .english = "Minimum updater:"};
 
 // The verdict, and a refusal with both values.
-inline constexpr Texts Fits{.danish = "passer til det nye program (version %1)",
-                            .english = "fits the image (version %1)"};
-inline constexpr Texts RefusedValue{.danish = "afvist: %1", .english = "refused: %1"};
 inline constexpr Texts RefusedLine{.danish = "Afvist: %1.", .english = "Refused: %1."};
-inline constexpr Texts OtherModel{.danish = "model %1, det nye program er til model %2",
-                                  .english = "model %1, the image is for model %2"};
-inline constexpr Texts OtherSubmodel{
-    .danish = "undermodel %1, det nye program er til undermodel %2",
-    .english = "submodel %1, the image is for submodel %2"};
-inline constexpr Texts OldUpdater{.danish = "opdaterer %1, det nye program kræver %2 eller nyere",
-                                  .english = "updater %1, the image needs %2 or newer"};
 
 // Finding and opening the device.
 inline constexpr Texts NoDevice{
@@ -122,8 +112,6 @@ inline constexpr Texts InterruptedBeforeFirstBlock{
 inline constexpr Texts InterruptedAfter{
     .danish = "Afbrudt efter at %1 (flash %2) blev kvitteret; enheden er lukket.",
     .english = "Interrupted after %1 (flash %2) was acknowledged; the device is closed."};
-inline constexpr Texts CodeBlock{.danish = "blok %1 af %2", .english = "block %1 of %2"};
-inline constexpr Texts VectorBlock{.danish = "vektorblokken", .english = "the vector block"};
 inline constexpr Texts Vectors{.danish = ", vektorer", .english = ", vectors"};
 inline constexpr Texts Bytes{.danish = "%1 bytes", .english = "%1 bytes"};
 inline constexpr Texts Resends{.danish = "gensendt %1", .english = "resends %1"};
@@ -131,12 +119,6 @@ inline constexpr Texts Done{.danish = "Færdig: %1 bytes, %2 s, %3 gensendelser.
                             .english = "Done: %1 bytes, %2 s, %3 resends."};
 inline constexpr Texts TransferFailed{.danish = "Overførslen fejlede ved %1 (flash %2): %3.",
                                       .english = "Transfer failed at %1 (flash %2): %3."};
-inline constexpr Texts DeviceWentAway{.danish = "enheden forsvandt (kablet trukket ud?)",
-                                      .english = "the device went away (cable pulled?)"};
-inline constexpr Texts NoAck{.danish = "intet ACK efter %1 forsøg",
-                             .english = "no ACK after %1 attempts"};
-inline constexpr Texts NoReply{.danish = ", intet svar", .english = ", no reply"};
-inline constexpr Texts LastReply{.danish = ", sidste svar %1", .english = ", last reply %1"};
 // After TxtUpdateIncomplete: how to try again with the tool.
 inline constexpr Texts TryAgain{
     .danish = "Tag USB kablet ud, sæt det i igen og kør opdateringen igen.",

@@ -44,6 +44,7 @@ struct FlashDevice {
     Clock* clock = nullptr;
     std::shared_ptr<Clock> ownClock;  // a clock the device brings along (virtual time)
     std::string where;                // the port, or which device of the library or virtual bus
+    std::string whereInEnglish;       // the same in the update records; empty: where itself
     std::string usbSerial;            // the USB bridge's serial number, when known
     // Windows: why the device's USB library cannot be used (missing, unusable, incomplete), as
     // the window says it; the tool then finds no device and says this instead.

@@ -11,13 +11,6 @@ namespace zelmark {
 
 using namespace flashtext;
 
-std::string blockName(unsigned frame, std::uint8_t language) {
-    if (frame > BlockCount) {
-        return say(VectorBlock, language);
-    }
-    return say(CodeBlock, language).arg(frame).arg(BlockCount);
-}
-
 std::string decimal(double value, int decimals, std::uint8_t language) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "devicelink.h"
+#include "words.h"
 
 // How the tool names the blocks of a transfer and draws its progress line. The 91 code blocks are
 // counted apart from the vector block, as the byte count is: the vector block adds no bytes.
 namespace zelmark {
 
-// "block 30 of 91", or "the vector block" for the last frame.
-std::string blockName(unsigned frame, std::uint8_t language);
+using words::blockName;
 
 // A number with one or more decimals, with the language's decimal mark.
 std::string decimal(double value, int decimals, std::uint8_t language);

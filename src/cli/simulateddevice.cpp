@@ -35,14 +35,12 @@ std::shared_ptr<VirtualBus> virtualBench(const FlashOptions& options,
     return bus;
 }
 
-std::string where(const FlashOptions& options, std::size_t index) {
+std::string where(const FlashOptions& options, std::size_t index, std::uint8_t language) {
     const std::vector<std::string>& presets = options.presets;
     if (presets.size() <= 1) {
-        return flashtext::say(flashtext::VirtualDevice, options.language).arg(options.preset);
+        return flashtext::say(flashtext::VirtualDevice, language).arg(options.preset);
     }
-    return flashtext::say(flashtext::VirtualBenchDevice, options.language)
-        .arg(index)
-        .arg(presets[index]);
+    return flashtext::say(flashtext::VirtualBenchDevice, language).arg(index).arg(presets[index]);
 }
 
 }  // namespace
@@ -58,9 +56,10 @@ FlashDevice simulatedDevice(const FlashOptions& options, bool virtualTime) {
         device.chosen = ChosenDevice{*options.device, {}};
     }
     device.clock = &clock;
-    device.where =
-        where(options,
-              options.device.value_or(0) < options.presets.size() ? options.device.value_or(0) : 0);
+    const std::size_t shown =
+        options.device.value_or(0) < options.presets.size() ? options.device.value_or(0) : 0;
+    device.where = where(options, shown, options.language);
+    device.whereInEnglish = where(options, shown, LangEnglish);
     return device;
 }
 
@@ -83,7 +82,8 @@ std::vector<FlashDevice> simulatedDevices(const FlashOptions& options, bool virt
         device.usbSerial = bus->device(index).usbSerialNumber;
         device.chosen = ChosenDevice{static_cast<std::uint32_t>(index), device.usbSerial};
         device.clock = virtualTime ? clocks[index].get() : &realClock();
-        device.where = where(options, index);
+        device.where = where(options, index, options.language);
+        device.whereInEnglish = where(options, index, LangEnglish);
         devices.push_back(std::move(device));
     }
     return devices;

@@ -99,18 +99,7 @@ std::string tryAgain(const FlashReport& report) {
 
 // Why the frame was not acknowledged: gone, or the attempts and the last reply.
 std::string failureReason(const TransferResult& result, const FlashReport& report) {
-    if (result.reason == FailureReason::DeviceGone) {
-        return report.text(DeviceWentAway);
-    }
-    std::string reason = report.text(NoAck).arg(protocol::MaxFrameAttempts);
-    if (result.lastReply < 0) {
-        return reason + report.text(NoReply).str();
-    }
-    return reason + report.text(LastReply)
-                        .arg(result.lastReply == protocol::Nak
-                                 ? std::string("NAK")
-                                 : hex4(static_cast<unsigned>(result.lastReply)))
-                        .str();
+    return words::failureReason(result, report.language());
 }
 
 namespace {

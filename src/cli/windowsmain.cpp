@@ -44,6 +44,7 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
         device.chosen = zelmark::ChosenDevice{*options.device, {}};
     }
     device.where = libraryDevice(options.device.value_or(0), options.language);
+    device.whereInEnglish = libraryDevice(options.device.value_or(0), zelmark::LangEnglish);
     device.libraryProblem = zelmark::libraryProblemText(library().loadProblem().kind);
     return device;
 }
@@ -72,6 +73,7 @@ std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions& o
         device.chosen = zelmark::ChosenDevice{index, serial};
         device.clock = &realClock;
         device.where = libraryDevice(index, options.language);
+        device.whereInEnglish = libraryDevice(index, zelmark::LangEnglish);
         device.usbSerial = serial;
         devices.push_back(std::move(device));
     }

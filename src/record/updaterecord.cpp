@@ -4,8 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "boxtexts.h"
 #include "localtime.h"
-#include "versiontext.h"
+#include "words.h"
 
 namespace zelmark {
 
@@ -27,20 +28,6 @@ long utcOffsetSeconds(std::time_t time, std::tm local) {
 }
 
 }  // namespace
-
-const char* verdictWords(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Ready:
-            return "fits the image";
-        case Verdict::WrongFirmware:
-            return "refused: updater too old";
-        case Verdict::WrongSubmodel:
-            return "refused: other submodel";
-        case Verdict::WrongModel:
-            return "refused: other model";
-    }
-    return "unknown";
-}
 
 std::string localTimeText(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -67,17 +54,18 @@ std::string recordText(const UpdateRecord& record) {
     }
     if (record.info) {
         const DeviceInfo& info = *record.info;
-        text << "Model: " << info.model << "\n"
-             << FieldSerial << info.serial << "\n"
-             << "Current version: "
-             << (info.currentVersion == CorruptVersion ? std::string("corrupt")
-                                                       : VersionText(info.currentVersion))
-             << "\n"
-             << "Updater version: " << VersionText(info.updaterVersion) << "\n"
+        const DeviceBoxTexts box = deviceBoxTexts(info);
+        const std::string code = std::to_string(info.model);
+        text << "Model: " << (box.model == code ? code : box.model + " (" + code + ")") << "\n"
+             << FieldSerial << box.serialNumber << "\n"
+             << "Current version: " << box.currentVersion << "\n"
+             << "Updater version: " << box.updaterVersion.value_or("none shown") << "\n"
              << "Submodel: " << unsigned{info.submodel} << "\n";
     }
-    if (record.verdict) {
-        text << "Verdict: " << verdictWords(*record.verdict) << "\n";
+    if (record.info && record.verdict) {
+        text << "Verdict: "
+             << words::verdictText(*record.info, *record.verdict, record.image, LangEnglish)
+             << "\n";
     }
     text << FieldOutcome << record.outcome << "\n"
          << "\nShown to the user:\n"

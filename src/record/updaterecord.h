@@ -6,6 +6,7 @@
 #include <string>
 
 #include "deviceinfo.h"
+#include "firmwareimage.h"
 
 // One update record: what support needs to tell whether the cable, the device or the PC was at
 // fault when an exchange with a Zelmark went wrong. It names the program, the system and the
@@ -22,12 +23,16 @@ struct UpdateRecord {
     // What the device answered to the information query (for an update: the query before it).
     std::optional<DeviceInfo> info;
     std::optional<Verdict> verdict;
+    ImageBytes image = embeddedImage();  // the image the verdict was given against
     std::string outcome;  // one line: "completed", "failed at block 17 (0x6000): ..."
     std::string shown;    // the text the user saw at the end, as it was shown
     std::string trace;    // the wire trace, as zelmark-flash --trace writes it
 };
 
 // The record as its text file holds it: "Field: value" lines, then the text shown and the trace.
+// It is in English, as support reads it, whatever the language of the run; the text shown to the
+// user is quoted as it was shown. The device's values read as the window's device box shows them,
+// the verdict and a failure as zelmark-flash says them.
 std::string recordText(const UpdateRecord& record);
 
 // What `zelmark-flash records` lists of one record, read back from its file's head.
@@ -45,7 +50,5 @@ std::string localTimeText(std::chrono::system_clock::time_point time);
 
 // The system the program runs on, in one line.
 std::string systemDescription();
-
-const char* verdictWords(Verdict verdict);
 
 }  // namespace zelmark

@@ -4,21 +4,14 @@
 
 #include "protocol.h"
 #include "versiontext.h"
+#include "words.h"
 
 namespace zelmark {
 
 namespace {
 
-std::string hex4(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
-std::string blockWords(unsigned frame) {
-    return frame == TransferFrameCount ? std::string("the vector block")
-                                       : "block " + std::to_string(frame);
-}
+using words::blockPlace;
+using words::failureReason;
 
 }  // namespace
 
@@ -67,7 +60,7 @@ void UpdateRecorder::deviceAnswered(const DeviceInfo& info, Verdict verdict) {
     if (record_) {
         record_->info = info;
         record_->verdict = verdict;
-        record_->outcome = verdictWords(verdict);
+        record_->outcome = words::verdictText(info, verdict, record_->image, LangEnglish);
     }
 }
 
@@ -142,20 +135,13 @@ void UpdateRecorder::transferEnded(const TransferResult& result) {
                       " bytes, " + std::to_string(at.resends) + " resends";
             return;
         case TransferOutcome::Stopped:
-            outcome = "stopped after " + std::to_string(at.frame) + " frames acknowledged";
+            outcome = at.frame == 0
+                          ? std::string("stopped before the first block")
+                          : "stopped after " + blockPlace(at, LangEnglish) + " was acknowledged";
             return;
         case TransferOutcome::Failed:
-            outcome =
-                "failed at " + blockWords(at.frame) + " (flash " + hex4(at.flashAddress) + "): ";
-            if (result.reason == FailureReason::DeviceGone) {
-                outcome += "the device went away";
-            } else {
-                outcome += "no ACK after " + std::to_string(protocol::MaxFrameAttempts) +
-                           " attempts, " +
-                           (result.lastReply < 0
-                                ? std::string("no reply")
-                                : "last reply " + hex4(static_cast<unsigned>(result.lastReply)));
-            }
+            outcome = "failed at " + blockPlace(at, LangEnglish) + ": " +
+                      failureReason(result, LangEnglish);
             return;
     }
 }

@@ -122,7 +122,9 @@ void Bench::startReading() {
 void Bench::readOne(std::size_t index) {
     Station& station = *stations_[index];
     if (UpdateRecorder* recorder = station.stack->recorder()) {
-        recorder->started(settings_.exchange, station.device.where);
+        recorder->started(settings_.exchange, station.device.whereInEnglish.empty()
+                                                  ? station.device.where
+                                                  : station.device.whereInEnglish);
     }
     BenchEvent event;
     event.kind = BenchEvent::Kind::Read;

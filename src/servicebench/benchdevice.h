@@ -15,8 +15,9 @@
 namespace zelmark {
 
 struct BenchDevice {
-    std::string where;      // "/dev/ttyUSB0", "SiUSBXp.dll device 2"
-    std::string usbSerial;  // the USB bridge's serial number; empty when it reports none
+    std::string where;           // "/dev/ttyUSB0", "SiUSBXp.dll device 2"
+    std::string whereInEnglish;  // the same in the update records, which are in English
+    std::string usbSerial;       // the USB bridge's serial number; empty when it reports none
     std::shared_ptr<UsbXpress> backend;
     std::optional<ChosenDevice> chosen;  // none: the backend's one device
     Clock* clock = nullptr;

@@ -1,0 +1,83 @@
+#include "words.h"
+
+#include "imageheader.h"
+#include "protocol.h"
+#include "versiontext.h"
+
+namespace zelmark::words {
+
+Message say(const Texts& sentence, std::uint8_t language) {
+    const char* text = textIn(sentence, language);
+    return Message(text ? text : "");
+}
+
+Message say(TextId catalogued, std::uint8_t language) {
+    const char* text = catalogueText(catalogued, language);
+    return Message(text ? text : "");
+}
+
+const char* verdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Ready:
+            return "ready";
+        case Verdict::WrongFirmware:
+            return "wrong-updater";
+        case Verdict::WrongSubmodel:
+            return "wrong-submodel";
+        case Verdict::WrongModel:
+            return "wrong-model";
+    }
+    return "unknown";
+}
+
+std::string refusalReason(const DeviceInfo& info, Verdict verdict, ImageBytes image,
+                          std::uint8_t language) {
+    switch (verdict) {
+        case Verdict::WrongModel:
+            return say(OtherModel, language).arg(info.model).arg(ModelCode(image));
+        case Verdict::WrongFirmware:
+            return say(OldUpdater, language)
+                .arg(VersionText(info.updaterVersion), VersionText(MinUpdaterVersion(image)));
+        case Verdict::WrongSubmodel:
+            return say(OtherSubmodel, language).arg(info.submodel).arg(Submodel(image));
+        case Verdict::Ready:
+            break;
+    }
+    return {};
+}
+
+std::string verdictText(const DeviceInfo& info, Verdict verdict, ImageBytes image,
+                        std::uint8_t language) {
+    if (verdict == Verdict::Ready) {
+        return say(Fits, language).arg(VersionText(MainVersion(image)));
+    }
+    return say(RefusedValue, language).arg(refusalReason(info, verdict, image, language));
+}
+
+std::string blockName(unsigned frame, std::uint8_t language) {
+    if (frame > BlockCount) {
+        return say(VectorBlock, language);
+    }
+    return say(CodeBlock, language).arg(frame).arg(BlockCount);
+}
+
+std::string blockPlace(const TransferProgress& at, std::uint8_t language) {
+    return say(AtBlock, language).arg(blockName(at.frame, language), hexNumber(at.flashAddress, 4));
+}
+
+std::string failureReason(const TransferResult& result, std::uint8_t language) {
+    if (result.reason == FailureReason::DeviceGone) {
+        return say(DeviceWentAway, language);
+    }
+    std::string reason = say(NoAck, language).arg(protocol::MaxFrameAttempts);
+    if (result.lastReply < 0) {
+        return reason + say(NoReply, language).str();
+    }
+    return reason + say(LastReply, language)
+                        .arg(result.lastReply == protocol::Nak
+                                 ? std::string("NAK")
+                                 : hexNumber(static_cast<unsigned>(result.lastReply), 4))
+                        .str();
+}
+
+}  // namespace zelmark::words

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "deviceinfo.h"
+#include "devicelink.h"
+#include "firmwareimage.h"
+#include "message.h"
+#include "textcatalogue.h"
+
+// The words zelmark-flash says and the update records hold alike, in Danish and English (UTF-8):
+// what a verdict is called, why a device is refused, which block a transfer reached and why it
+// failed. The tool says them in its language; a record holds them in English, as support reads it.
+namespace zelmark::words {
+
+// The sentence in a language with texts (Danish or English).
+Message say(const Texts& sentence, std::uint8_t language);
+Message say(TextId catalogued, std::uint8_t language);
+
+inline constexpr Texts Fits{.danish = "passer til det nye program (version %1)",
+                            .english = "fits the image (version %1)"};
+inline constexpr Texts RefusedValue{.danish = "afvist: %1", .english = "refused: %1"};
+inline constexpr Texts OtherModel{.danish = "model %1, det nye program er til model %2",
+                                  .english = "model %1, the image is for model %2"};
+inline constexpr Texts OtherSubmodel{
+    .danish = "undermodel %1, det nye program er til undermodel %2",
+    .english = "submodel %1, the image is for submodel %2"};
+inline constexpr Texts OldUpdater{.danish = "opdaterer %1, det nye program kræver %2 eller nyere",
+                                  .english = "updater %1, the image needs %2 or newer"};
+inline constexpr Texts CodeBlock{.danish = "blok %1 af %2", .english = "block %1 of %2"};
+inline constexpr Texts VectorBlock{.danish = "vektorblokken", .english = "the vector block"};
+inline constexpr Texts AtBlock{.danish = "%1 (flash %2)", .english = "%1 (flash %2)"};
+inline constexpr Texts DeviceWentAway{.danish = "enheden forsvandt (kablet trukket ud?)",
+                                      .english = "the device went away (cable pulled?)"};
+inline constexpr Texts NoAck{.danish = "intet ACK efter %1 forsøg",
+                             .english = "no ACK after %1 attempts"};
+inline constexpr Texts NoReply{.danish = ", intet svar", .english = ", no reply"};
+inline constexpr Texts LastReply{.danish = ", sidste svar %1", .english = ", last reply %1"};
+
+// The verdict's name in the JSON reports: "ready", "wrong-updater", "wrong-submodel",
+// "wrong-model".
+const char* verdictName(Verdict verdict);
+// Why the device is refused, with both values; empty for a device that fits.
+std::string refusalReason(const DeviceInfo& info, Verdict verdict, ImageBytes image,
+                          std::uint8_t language);
+// "fits the image (version 1.05)", or "refused: model 3099, the image is for model 3098".
+std::string verdictText(const DeviceInfo& info, Verdict verdict, ImageBytes image,
+                        std::uint8_t language);
+
+// "block 30 of 91", or "the vector block" for the last frame.
+std::string blockName(unsigned frame, std::uint8_t language);
+// Where a transfer stopped: "block 30 of 91 (flash 0x7A00)".
+std::string blockPlace(const TransferProgress& at, std::uint8_t language);
+// Why a transfer's frame was not acknowledged: gone, or the attempts and the last reply.
+std::string failureReason(const TransferResult& result, std::uint8_t language);
+
+}  // namespace zelmark::words
