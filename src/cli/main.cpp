@@ -1,5 +1,6 @@
 // zelmark-flash on Linux: the updater for service benches and scripts, on the Zelmark's serial
-// port.
+// port. The tool's code has no Qt; the program links Qt Core and SerialPort through the serial
+// backend and the user's settings (QSettings).
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <atomic>

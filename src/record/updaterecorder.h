@@ -47,7 +47,6 @@ public:
     // cannot be, dropped). Nothing happens when no exchange was started.
     void finish(const std::string& shown);
 
-    bool recording() const { return record_.has_value(); }
     const RecordFolder& folder() const { return folder_; }
     // The file of the last record written, if it could be written.
     const std::optional<std::filesystem::path>& lastSaved() const { return lastSaved_; }

@@ -9,7 +9,8 @@
 // Which language a program starts in: the one a flag press left for the next start, when it
 // names a language with texts; otherwise Danish where the user's language is Danish, and English
 // everywhere else. The windows and zelmark-flash follow the same rule; each system's reading of
-// the user's language and of the remembered choice lives beside its window.
+// the user's language and of the remembered choice lives in src/preferences (Linux: the locale
+// environment and QSettings; Windows: the user's UI language and the registry).
 namespace zelmark {
 
 // "da" and "en": how a choice is remembered.
