@@ -20,6 +20,7 @@ struct CampaignTally {
     unsigned wrongDevices = 0;
     unsigned hangs = 0;
     unsigned retryOverruns = 0;
+    unsigned guessedDevices = 0;
     std::uint64_t longestHoldUs = 0;
     std::vector<RunReport> broken;
 

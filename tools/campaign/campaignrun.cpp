@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "faultybus.h"
 #include "protocol.h"
 #include "textcatalogue.h"
-#include "tracingusb.h"
+#include "virtualbus.h"
 #include "windowcore.h"
+#include "windowstack.h"
 #include "wizardsteps.h"
 #include "zelmarkpresets.h"
 
@@ -51,13 +51,13 @@ bool isRefusalText(const std::string& shown) {
 class Road {
 public:
     Road(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
-         ImageBytes image)
+         const PlantedFaults& planted)
         : schedule_(schedule),
-          image_(image),
-          device_(clock_),
-          bus_(device_, clock_, schedule),
-          tracing_(trace ? std::make_unique<TracingUsb>(bus_, clock_, *trace) : nullptr),
-          core_(tracing_ ? static_cast<UsbXpress&>(*tracing_) : bus_, clock_, image,
+          second_(bus_.add(clock_)),
+          device_(bus_.add(clock_)),
+          line_(bus_, DeviceNumber, clock_, schedule),
+          stack_(line_, clock_, trace, planted),
+          core_(stack_.usb(), clock_, image_,
                 WindowCore::Hooks{[this] { pump(); },
                                   [this](const std::string&) { errorShown_ = true; }}) {
         core_.setScratchFilePath(scratchFile);
@@ -69,14 +69,28 @@ public:
         device_.readMode = schedule.readMode;
         device_.shortWrites = schedule.shortWrites;
         device_.emptyReads = schedule.emptyReads;
+        if (schedule.heldElsewhere) {
+            device_.openStatus = SiDeviceBusy;
+        }
+        // The owner's other Zelmark fits as well, and tells itself apart by its serial number.
+        second_.device().identity = *presetIdentity("fit");
+        second_.device().identity.serial = SecondSerialNumber;
         if (!schedule.attachedAtStart || schedule.neighbours == Neighbours::NoneAtAll) {
             device_.unplug();
+        }
+        if (!schedule.attachedAtStart || schedule.neighbours != Neighbours::SecondFromStart) {
+            second_.unplug();
         }
     }
 
     RunReport run();
 
 private:
+    // The second Zelmark comes first on the bus: a window that opened device 0 among two would
+    // talk to it, the device the owner does not mean.
+    static constexpr std::size_t DeviceNumber = 1;
+    static constexpr std::uint16_t SecondSerialNumber = 4661;
+
     const ControlState& at(Control control) const { return core_.model()[control]; }
     // The timer's ticks come between the window's messages, also during an exchange, but not
     // inside a tick of their own (as Qt's timers do).
@@ -97,7 +111,7 @@ private:
     void act(const std::function<void()>& event) {
         const std::uint64_t start = clock_.nowUs();
         event();
-        const std::uint64_t since = std::max(start, bus_.record().lastHeardUs);
+        const std::uint64_t since = std::max(start, line_.record().lastHeardUs);
         longestHoldUs_ = std::max(longestHoldUs_, clock_.nowUs() - since);
     }
     bool pressable() const;
@@ -107,11 +121,13 @@ private:
     unsigned brokenRules(Outcome outcome, bool reachedLimit) const;
 
     const FaultSchedule& schedule_;
-    ImageBytes image_;
+    ImageBytes image_ = embeddedImage();
     VirtualClock clock_;
-    VirtualZelmark device_;
-    FaultyBus bus_;
-    std::unique_ptr<TracingUsb> tracing_;
+    VirtualBus bus_;
+    VirtualZelmark& second_;
+    VirtualZelmark& device_;
+    FaultyBus line_;
+    WindowStack stack_;
     WindowCore core_;
     std::uint64_t nextTickUs_ = TickUs;
     std::uint64_t longestHoldUs_ = 0;
@@ -139,17 +155,22 @@ bool Road::ended() const {
            (shown == english(TxtTransferFailed) && updatePresses_ >= UpdatePresses);
 }
 
-// The owner plugs the cable in when the window asks for it (once), and a second device arrives
-// once the first has been read, when the schedule says so.
+// The owner plugs the cable in when the window asks for it (once; a second Zelmark attached all
+// along comes with it), and plugs a second Zelmark in beside the first once it has been read, when
+// the schedule says so. A second Zelmark alone would be the device there is to update: the owner
+// never leaves it so.
 void Road::ownerLooksAtTheBus() {
     if (!schedule_.attachedAtStart && schedule_.neighbours != Neighbours::NoneAtAll &&
         !pluggedWhenAsked_ && core_.step() == StepConnect) {
         device_.plug();
+        if (schedule_.neighbours == Neighbours::SecondFromStart) {
+            second_.plug();
+        }
         pluggedWhenAsked_ = true;
     }
-    if (schedule_.neighbours == Neighbours::SecondAfterTheQuery && !bus_.secondDeviceAttached() &&
-        (core_.step() == StepUpdate || core_.step() == StepFinish)) {
-        bus_.attachSecondDevice();
+    if (schedule_.neighbours == Neighbours::SecondAfterTheQuery && !second_.plugged() &&
+        device_.plugged() && (core_.step() == StepUpdate || core_.step() == StepFinish)) {
+        second_.plug();
     }
 }
 
@@ -183,7 +204,7 @@ RunReport Road::run() {
     report.outcome = outcome();
     report.broken = brokenRules(report.outcome, reachedLimit);
     report.longestHoldUs = longestHoldUs_;
-    report.blockFrames = bus_.record().blockFramesWritten;
+    report.blockFrames = line_.record().blockFramesWritten;
     report.virtualUs = clock_.nowUs();
     report.shown = at(Control::Comment).caption;
     return report;
@@ -216,6 +237,7 @@ Outcome Road::outcome() const {
 }
 
 unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
+    const BusRecord& line = line_.record();
     unsigned broken = 0;
     if (outcome == Outcome::Success && !device_.flashEquals(image_)) {
         broken |= FalseSuccess;
@@ -223,7 +245,7 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
     const std::optional<TextId> refusal = expectedRefusal(schedule_.preset);
     const std::string& shown = at(Control::Comment).caption;
     if (refusal) {
-        if (bus_.record().blockFramesWritten > 0 || outcome == Outcome::Success ||
+        if (line.blockFramesWritten > 0 || outcome == Outcome::Success ||
             (outcome == Outcome::Refused && shown != english(*refusal))) {
             broken |= WrongDevice;
         }
@@ -233,8 +255,12 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
     if (reachedLimit || longestHoldUs_ > HangLimitUs) {
         broken |= Hang;
     }
-    if (bus_.record().longestRepeat > protocol::MaxFrameAttempts) {
+    if (line.longestRepeat > protocol::MaxFrameAttempts) {
         broken |= RetryOverrun;
+    }
+    if (line.opensAmongSeveral > 0 || line.blockFramesAmongSeveral > 0 ||
+        line.blockFramesToOthers > 0) {
+        broken |= GuessedDevice;
     }
     return broken;
 }
@@ -274,12 +300,13 @@ std::string ruleNames(unsigned rules) {
     add(WrongDevice, "wrong-device");
     add(Hang, "hang");
     add(RetryOverrun, "retry-overrun");
+    add(GuessedDevice, "guessed-device");
     return names;
 }
 
 RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
-                 ImageBytes image) {
-    Road road(schedule, scratchFile, trace, image);
+                 const PlantedFaults& planted) {
+    Road road(schedule, scratchFile, trace, planted);
     return road.run();
 }
 

@@ -162,6 +162,12 @@ void drawHost(Draw& draw, FaultSchedule& s) {
     }
 }
 
+// Drawn after everything else, so that a seed still draws every fault it drew before these
+// draws were added.
+void drawLast(Draw& draw, FaultSchedule& s) {
+    s.heldElsewhere = draw.chance(0.01);
+}
+
 const char* neighboursName(Neighbours n) {
     switch (n) {
         case Neighbours::Alone:
@@ -218,6 +224,7 @@ FaultSchedule drawSchedule(std::uint32_t seed) {
     drawInformationReply(draw, s);
     drawTransfer(draw, s);
     drawHost(draw, s);
+    drawLast(draw, s);
     return s;
 }
 
@@ -262,6 +269,9 @@ std::string describe(const FaultSchedule& s) {
     }
     if (s.silentFromWrite != 0) {
         out << " silent-from-write=" << s.silentFromWrite;
+    }
+    if (s.heldElsewhere) {
+        out << " held-elsewhere";
     }
     return out.str();
 }
