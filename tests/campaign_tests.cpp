@@ -36,6 +36,8 @@ TEST(Campaign, ShortCampaignKeepsEveryPromise) {
           Outcome::WaitingForCable, Outcome::SeveralDevices, Outcome::DeviceBusy}) {
         EXPECT_GT(tally.outcomes[static_cast<std::size_t>(outcome)], 0u) << outcomeName(outcome);
     }
+    // Every run ends in one of those: a text with the button that goes with it.
+    EXPECT_EQ(tally.outcomes[static_cast<std::size_t>(Outcome::Other)], 0u);
 }
 
 // Faults the long campaign found, each mended; the seed replays the run that found it.

@@ -40,7 +40,7 @@ void printRun(std::ostream& out, const RunReport& report) {
     out << "; " << report.blockFrames << " block frames, held up to "
         << static_cast<double>(report.longestHoldUs) / 1e6 << " s, "
         << static_cast<double>(report.virtualUs) / 1e6 << " s on the clock; shown: \""
-        << report.shown.substr(0, 60) << "\"\n";
+        << report.shown.substr(0, 60) << "\" [" << report.button << "]\n";
     out << "  " << describe(drawSchedule(report.seed)) << '\n';
 }
 

@@ -10,7 +10,6 @@
 #include "virtualbus.h"
 #include "windowcore.h"
 #include "windowstack.h"
-#include "wizardsteps.h"
 #include "zelmarkpresets.h"
 
 namespace zelmark::campaign {
@@ -41,11 +40,6 @@ std::optional<TextId> expectedRefusal(const std::string& preset) {
         return TxtWrongFirmware;
     }
     return std::nullopt;
-}
-
-bool isRefusalText(const std::string& shown) {
-    return shown == english(TxtWrongModel) || shown == english(TxtWrongSubmodel) ||
-           shown == english(TxtWrongFirmware);
 }
 
 class Road {
@@ -92,6 +86,7 @@ private:
     static constexpr std::uint16_t SecondSerialNumber = 4661;
 
     const ControlState& at(Control control) const { return core_.model()[control]; }
+    bool shows(Control control, TextId text) const { return at(control).caption == english(text); }
     // The timer's ticks come between the window's messages, also during an exchange, but not
     // inside a tick of their own (as Qt's timers do).
     void pump() {
@@ -114,10 +109,10 @@ private:
         const std::uint64_t since = std::max(start, line_.record().lastHeardUs);
         longestHoldUs_ = std::max(longestHoldUs_, clock_.nowUs() - since);
     }
+    Outcome outcome() const { return outcomeShown(core_.model(), errorShown_); }
     bool pressable() const;
     bool ended() const;
     void ownerLooksAtTheBus();
-    Outcome outcome() const;
     unsigned brokenRules(Outcome outcome, bool reachedLimit) const;
 
     const FaultSchedule& schedule_;
@@ -142,26 +137,32 @@ bool Road::pressable() const {
     if (!go.enabled) {
         return false;
     }
-    if (go.caption == english(TxtUpdate)) {
+    if (shows(Control::GoBtn, TxtUpdate)) {
         return updatePresses_ < UpdatePresses;
     }
-    return go.caption == "Start" || go.caption == english(TxtNextStep);
+    return go.caption == "Start" || shows(Control::GoBtn, TxtNextStep);
 }
 
 bool Road::ended() const {
-    const std::string& shown = at(Control::Comment).caption;
-    return errorShown_ || core_.step() == StepUnplug ||
-           (core_.step() == StepFinish && isRefusalText(shown)) ||
-           (shown == english(TxtTransferFailed) && updatePresses_ >= UpdatePresses);
+    switch (outcome()) {
+        case Outcome::Success:
+        case Outcome::Refused:
+        case Outcome::ErrorShown:
+            return true;
+        case Outcome::TransferFailed:
+            return updatePresses_ >= UpdatePresses;
+        default:
+            return false;
+    }
 }
 
 // The owner plugs the cable in when the window asks for it (once; a second Zelmark attached all
-// along comes with it), and plugs a second Zelmark in beside the first once it has been read, when
-// the schedule says so. A second Zelmark alone would be the device there is to update: the owner
-// never leaves it so.
+// along comes with it), and plugs a second Zelmark in beside the first once the window offers
+// UPDATE or FINISH, when the schedule says so. A second Zelmark alone would be the device there
+// is to update: the owner never leaves it so.
 void Road::ownerLooksAtTheBus() {
     if (!schedule_.attachedAtStart && schedule_.neighbours != Neighbours::NoneAtAll &&
-        !pluggedWhenAsked_ && core_.step() == StepConnect) {
+        !pluggedWhenAsked_ && shows(Control::Comment, TxtConnect)) {
         device_.plug();
         if (schedule_.neighbours == Neighbours::SecondFromStart) {
             second_.plug();
@@ -169,7 +170,8 @@ void Road::ownerLooksAtTheBus() {
         pluggedWhenAsked_ = true;
     }
     if (schedule_.neighbours == Neighbours::SecondAfterTheQuery && !second_.plugged() &&
-        device_.plugged() && (core_.step() == StepUpdate || core_.step() == StepFinish)) {
+        device_.plugged() &&
+        (shows(Control::GoBtn, TxtUpdate) || shows(Control::GoBtn, TxtFinish))) {
         second_.plug();
     }
 }
@@ -185,7 +187,7 @@ RunReport Road::run() {
         }
         ownerLooksAtTheBus();
         if (pressable()) {
-            if (at(Control::GoBtn).caption == english(TxtUpdate)) {
+            if (shows(Control::GoBtn, TxtUpdate)) {
                 ++updatePresses_;
             }
             act([this] { core_.click(Control::GoBtn); });
@@ -207,33 +209,8 @@ RunReport Road::run() {
     report.blockFrames = line_.record().blockFramesWritten;
     report.virtualUs = clock_.nowUs();
     report.shown = at(Control::Comment).caption;
+    report.button = at(Control::GoBtn).caption;
     return report;
-}
-
-Outcome Road::outcome() const {
-    const std::string& shown = at(Control::Comment).caption;
-    if (errorShown_) {
-        return Outcome::ErrorShown;
-    }
-    if (core_.step() == StepUnplug) {
-        return Outcome::Success;
-    }
-    if (isRefusalText(shown)) {
-        return Outcome::Refused;
-    }
-    if (shown == english(TxtTransferFailed)) {
-        return Outcome::TransferFailed;
-    }
-    if (shown == english(TxtConnect)) {
-        return Outcome::WaitingForCable;
-    }
-    if (shown == english(TxtSeveralDevices)) {
-        return Outcome::SeveralDevices;
-    }
-    if (shown == english(TxtDeviceBusy)) {
-        return Outcome::DeviceBusy;
-    }
-    return Outcome::Other;
 }
 
 unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
@@ -243,10 +220,9 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
         broken |= FalseSuccess;
     }
     const std::optional<TextId> refusal = expectedRefusal(schedule_.preset);
-    const std::string& shown = at(Control::Comment).caption;
     if (refusal) {
         if (line.blockFramesWritten > 0 || outcome == Outcome::Success ||
-            (outcome == Outcome::Refused && shown != english(*refusal))) {
+            (outcome == Outcome::Refused && !shows(Control::Comment, *refusal))) {
             broken |= WrongDevice;
         }
     } else if (outcome == Outcome::Refused) {
@@ -266,28 +242,6 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
 }
 
 }  // namespace
-
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Success:
-            return "success";
-        case Outcome::Refused:
-            return "refused";
-        case Outcome::TransferFailed:
-            return "transfer_failed";
-        case Outcome::ErrorShown:
-            return "error_shown";
-        case Outcome::WaitingForCable:
-            return "waiting_for_cable";
-        case Outcome::SeveralDevices:
-            return "several_devices";
-        case Outcome::DeviceBusy:
-            return "device_busy";
-        case Outcome::Other:
-            return "other";
-    }
-    return "?";
-}
 
 std::string ruleNames(unsigned rules) {
     std::string names;

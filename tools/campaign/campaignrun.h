@@ -5,6 +5,7 @@
 #include <string>
 
 #include "faultschedule.h"
+#include "outcome.h"
 #include "plantedfaults.h"
 
 // One run of the fault campaign: the window core's whole road on the virtual clock (the window
@@ -12,22 +13,9 @@
 // an owner who presses what the window offers and plugs the cable in when asked, against the
 // device and the faults one seed draws. The window core reaches the bus through the stack every
 // program builds; on the bus beside the schedule's device waits a second Zelmark, plugged in when
-// the schedule says so. The run is then checked against the program's promises.
+// the schedule says so. The run is judged by what the window shows, and checked against the
+// program's promises.
 namespace zelmark::campaign {
-
-// How the run ended, as the window said it.
-enum class Outcome {
-    Success,          // the remove-cable step: the program says the image is in the device
-    Refused,          // a refusal text and FINISH
-    TransferFailed,   // the transfer was given up and said so (after the owner's last UPDATE)
-    ErrorShown,       // an error box (an information reply that could not be read)
-    WaitingForCable,  // no device: the window asks for the cable
-    SeveralDevices,   // the program would not guess between two devices
-    DeviceBusy,       // the device is held elsewhere
-    Other,            // anything else the window was left showing
-};
-inline constexpr int OutcomeCount = 8;
-const char* outcomeName(Outcome outcome);
 
 // The promises. A run breaks a rule when:
 enum Rule : unsigned {
@@ -52,6 +40,7 @@ struct RunReport {
     unsigned blockFrames = 0;
     std::uint64_t virtualUs = 0;  // how long the road took on the virtual clock
     std::string shown;            // the explanation text the window was left showing
+    std::string button;           // and the big button's caption
 };
 
 // Runs one schedule. scratchFile is where the window keeps the information reply; every byte
