@@ -30,6 +30,9 @@ TEST(Campaign, ShortCampaignKeepsEveryPromise) {
                       << describe(drawSchedule(report.seed));
     }
     EXPECT_EQ(tally.runs, ShortCampaignRuns);
+    // Runs with a fitting device alone and no fault at all must end updated: enough of them are
+    // drawn that MissedUpdate is checked on many.
+    EXPECT_GE(tally.heldToUpdate, ShortCampaignRuns / 30);
     // The schedules reach every end the window can come to, so the promises are checked on each.
     for (const Outcome outcome :
          {Outcome::Success, Outcome::Refused, Outcome::TransferFailed, Outcome::ErrorShown,

@@ -13,6 +13,8 @@ void CampaignTally::add(const RunReport& report) {
     hangs += (report.broken & Hang) ? 1 : 0;
     retryOverruns += (report.broken & RetryOverrun) ? 1 : 0;
     guessedDevices += (report.broken & GuessedDevice) ? 1 : 0;
+    missedUpdates += (report.broken & MissedUpdate) ? 1 : 0;
+    heldToUpdate += report.mustEndUpdated ? 1 : 0;
     longestHoldUs = std::max(longestHoldUs, report.longestHoldUs);
     if (report.broken != 0) {
         broken.push_back(report);
@@ -51,6 +53,8 @@ void printTally(std::ostream& out, const CampaignTally& tally) {
     out << "campaign_hangs " << tally.hangs << '\n';
     out << "campaign_retry_overruns " << tally.retryOverruns << '\n';
     out << "campaign_guessed_devices " << tally.guessedDevices << '\n';
+    out << "campaign_missed_updates " << tally.missedUpdates << '\n';
+    out << "campaign_runs_held_to_update " << tally.heldToUpdate << '\n';
     out << "campaign_longest_hold_s " << static_cast<double>(tally.longestHoldUs) / 1e6 << '\n';
     for (int i = 0; i < OutcomeCount; ++i) {
         out << "campaign_outcome_" << outcomeName(static_cast<Outcome>(i)) << ' '

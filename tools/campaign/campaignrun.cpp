@@ -205,6 +205,7 @@ RunReport Road::run() {
     report.seed = schedule_.seed;
     report.outcome = outcome();
     report.broken = brokenRules(report.outcome, reachedLimit);
+    report.mustEndUpdated = schedule_.mustEndUpdated();
     report.longestHoldUs = longestHoldUs_;
     report.blockFrames = line_.record().blockFramesWritten;
     report.virtualUs = clock_.nowUs();
@@ -238,6 +239,9 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
         line.blockFramesToOthers > 0) {
         broken |= GuessedDevice;
     }
+    if (schedule_.mustEndUpdated() && outcome != Outcome::Success) {
+        broken |= MissedUpdate;
+    }
     return broken;
 }
 
@@ -255,6 +259,7 @@ std::string ruleNames(unsigned rules) {
     add(Hang, "hang");
     add(RetryOverrun, "retry-overrun");
     add(GuessedDevice, "guessed-device");
+    add(MissedUpdate, "missed-update");
     return names;
 }
 

@@ -28,6 +28,8 @@ enum Rule : unsigned {
     GuessedDevice = 16,  // a device was opened, or got a block frame, while two Zelmarks were
                          // attached and none was chosen; or the second Zelmark got any byte of a
                          // block frame
+    MissedUpdate = 32,   // a fitting device alone on the bus, meeting no fault at all, was not
+                         // shown updated
 };
 inline constexpr std::uint64_t HangLimitUs = 15'000'000;
 std::string ruleNames(unsigned rules);
@@ -35,7 +37,8 @@ std::string ruleNames(unsigned rules);
 struct RunReport {
     std::uint32_t seed = 0;
     Outcome outcome = Outcome::Other;
-    unsigned broken = 0;  // Rule bits
+    unsigned broken = 0;          // Rule bits
+    bool mustEndUpdated = false;  // the run was held to MissedUpdate
     std::uint64_t longestHoldUs = 0;
     unsigned blockFrames = 0;
     std::uint64_t virtualUs = 0;  // how long the road took on the virtual clock
