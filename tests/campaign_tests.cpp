@@ -105,6 +105,18 @@ TEST(Campaign, RulesCatchPlantedFaults) {
          },
          {},
          WrongDevice},
+        {"the library's close keeps the window 20 s after the device's last byte",
+         asDrawn,
+         {.closeTakesUs = 20'000'000},
+         Hang},
+        {"the library writes the first block once more than the attempts allow",
+         asDrawn,
+         {.firstBlockWrittenTimes = protocol::MaxFrameAttempts + 1},
+         RetryOverrun},
+        {"the library swallows the vector block",
+         asDrawn,
+         {.vectorBlockSwallowed = true},
+         MissedUpdate},
         {"two Zelmarks from the start, through the device choice", secondFromStart, {}, 0},
         // Device 0 is the second Zelmark: it is queried, passes, and gets the image, and the
         // window shows success although the owner's device holds nothing new.

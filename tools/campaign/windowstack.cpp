@@ -5,6 +5,10 @@ namespace zelmark::campaign {
 WindowStack::WindowStack(UsbXpress& line, Clock& clock, std::ostream* trace,
                          const PlantedFaults& planted)
     : top_(&line) {
+    if (planted.inLibrary()) {
+        library_ = std::make_unique<PlantedLibrary>(*top_, clock, planted);
+        top_ = library_.get();
+    }
     if (planted.withoutDeviceChoice) {
         if (trace) {
             bareTrace_ = std::make_unique<TracingUsb>(*top_, clock, *trace);

@@ -11,7 +11,7 @@
 
 // What lies between the window core of a campaign run and the line: the stack every program
 // builds over its backend (DeviceStack: no device chosen, the trace when the run is traced, no
-// records), unless a test plants a window without the device choice.
+// records), over a library with planted faults when a test plants some.
 namespace zelmark::campaign {
 
 class WindowStack {
@@ -24,6 +24,7 @@ public:
     UsbXpress& usb() { return *top_; }
 
 private:
+    std::unique_ptr<PlantedLibrary> library_;
     std::unique_ptr<DeviceStack> programs_;
     std::unique_ptr<TracingUsb> bareTrace_;  // the trace of a window without the device choice
     UsbXpress* top_;
