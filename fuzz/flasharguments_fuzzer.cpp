@@ -4,8 +4,6 @@
 //
 // Input: the arguments, separated by zero bytes. Slashes are taken out of them, so that a
 // --trace file can only be written in the fuzzer's own scratch folder.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "flashtool.h"
+#include "scratchfolder.h"
 #include "virtualzelmark.h"
 #include "zelmarkpresets.h"
 
@@ -70,9 +69,7 @@ bool knownExitCode(int code) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A folder of its own for whatever a --trace argument writes.
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zelmark-fuzz-args-XXXXXX").string();
-    scratchFolder() = ::mkdtemp(pattern.data());
+    scratchFolder() = fuzz::targetScratchFolder("zelmark-fuzz-args");
     std::filesystem::current_path(scratchFolder());
     return 0;
 }

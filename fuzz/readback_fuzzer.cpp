@@ -6,8 +6,6 @@
 //
 // Input: a byte that chooses the file, then its contents. A reader of a new file becomes one more
 // row of Files, with its seeds in fuzz/corpus/readback/ beginning with its row's number.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "languagechoice.h"
 #include "replyquery.h"
+#include "scratchfolder.h"
 #include "textcatalogue.h"
 #include "updaterecord.h"
 #include "userpreferences.h"
@@ -88,9 +87,7 @@ constexpr File Files[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zelmark-fuzz-files-XXXXXX").string();
-    scratchFolder() = ::mkdtemp(pattern.data());
+    scratchFolder() = fuzz::targetScratchFolder("zelmark-fuzz-files");
     ::setenv("XDG_CONFIG_HOME", (scratchFolder() / "config").c_str(), 1);
     return 0;
 }

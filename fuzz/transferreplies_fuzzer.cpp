@@ -16,6 +16,7 @@
 #include "devicelink.h"
 #include "faultybus.h"
 #include "protocol.h"
+#include "virtualbus.h"
 #include "virtualzelmark.h"
 
 using namespace zelmark;
@@ -80,11 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const FaultSchedule schedule = scheduleOf(data, size);
     VirtualClock clock;
-    VirtualZelmark device(clock);
+    VirtualBus devices;
+    VirtualZelmark& device = devices.add(clock);
     device.readMode = schedule.readMode;
     device.device().faults = schedule.transfer;
     device.shortWrites = schedule.shortWrites;
-    FaultyBus bus(device, clock, schedule);
+    FaultyBus bus(devices, 0, clock, schedule);
     DeviceLink link(bus, clock, embeddedImage());
     TransferObserver observer;
     const TransferResult result = link.sendFirmware(observer);

@@ -7,6 +7,13 @@
 # Defaults: 10 seconds each, build-fuzz/, every target. What a target finds is left as a crash
 # file in DIR/findings/TARGET/ and ends the script with an error. Each target's line of figures
 # ("fuzz TARGET runs N coverage C features F seconds S") goes to standard output.
+#
+# A timed run (--seconds) goes on from what the runs before it found: its corpus grows in
+# DIR/corpus/TARGET/. A counted run (--runs, the tests' brief one) is a fixed set of inputs: the
+# seeds in fuzz/corpus/TARGET/ and what a fixed seed makes of them, never what a run before it
+# found. inforeply and transferreplies repeat it byte for byte; flasharguments and readback
+# stray by a few inputs from run to run, for a cause not yet found. Neither kind of run ever
+# writes into fuzz/corpus/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=10
@@ -36,20 +43,36 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in "${targets[@]}"; do
     name="${target%_fuzzer}"
-    # The run's own corpus grows in the build folder; the repository's seeds stay as they are.
-    corpus="$build/corpus/$name"
+    # libFuzzer reads every folder it is given and writes each new input into the first.
+    fixed=()
+    if [ -n "$runs_limit" ]; then
+        # A fixed number of inputs from a fixed seed. The new inputs go into a folder emptied
+        # first, so that no run reads what another one wrote; without reloading it, the run reads
+        # the tree's seeds alone. What the mutations draw on must not change from run to run
+        # either: the values the target compares (addresses among them: the address layout is
+        # fixed; the paths of its files: its scratch folder is always the same one) and the way
+        # it goes (Qt's hashes are seeded at random unless told).
+        corpus="$build/brief-corpus/$name"
+        scratch="$build/brief-scratch/$name"
+        rm -rf "$corpus" "$scratch"
+        limit=(-runs="$runs_limit" -seed=1 -reload=0)
+        fixed=(env QT_HASH_SEED=0 ZELMARK_FUZZ_SCRATCH="$scratch")
+        if setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+            fixed+=(setarch "$(uname -m)" --addr-no-randomize)
+        else
+            echo "fuzz: the address layout cannot be fixed here; the inputs may vary" >&2
+        fi
+    else
+        # The timed runs' own corpus, which grows from run to run.
+        corpus="$build/corpus/$name"
+        limit=(-max_total_time="$seconds")
+    fi
     findings="$build/findings/$name"
     mkdir -p "$corpus" "$findings"
     log="$build/$name.log"
     status=0
-    # --runs: a fixed number of inputs from a fixed seed, so that the tests' brief run tries the
-    # same inputs every time instead of whatever a few seconds reach.
-    limit=(-max_total_time="$seconds")
-    if [ -n "$runs_limit" ]; then
-        limit=(-runs="$runs_limit" -seed=1)
-    fi
     started=$SECONDS
-    "$build/fuzz/$target" "$corpus" "$PWD/fuzz/corpus/$name" "${limit[@]}" \
+    "${fixed[@]}" "$build/fuzz/$target" "$corpus" "$PWD/fuzz/corpus/$name" "${limit[@]}" \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)

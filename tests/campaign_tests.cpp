@@ -1,6 +1,7 @@
 // The fault campaign in the tests: a short campaign over a fixed list of seeds, every run of
-// which must keep the program's promises, and the seeds of faults the long campaign found, each
-// replayed. The long campaign is a benchmark (scripts/benchmark.sh).
+// which must keep the program's promises; the seeds of faults the long campaign found, each
+// replayed; and for each rule a fault planted by hand that it must catch. The long campaign is a
+// benchmark (scripts/benchmark.sh).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,12 +30,17 @@ TEST(Campaign, ShortCampaignKeepsEveryPromise) {
                       << describe(drawSchedule(report.seed));
     }
     EXPECT_EQ(tally.runs, ShortCampaignRuns);
+    // Runs with a fitting device alone and no fault at all must end updated: enough of them are
+    // drawn that MissedUpdate is checked on many.
+    EXPECT_GE(tally.heldToUpdate, ShortCampaignRuns / 30);
     // The schedules reach every end the window can come to, so the promises are checked on each.
     for (const Outcome outcome :
          {Outcome::Success, Outcome::Refused, Outcome::TransferFailed, Outcome::ErrorShown,
           Outcome::WaitingForCable, Outcome::SeveralDevices, Outcome::DeviceBusy}) {
         EXPECT_GT(tally.outcomes[static_cast<std::size_t>(outcome)], 0u) << outcomeName(outcome);
     }
+    // Every run ends in one of those: a text with the button that goes with it.
+    EXPECT_EQ(tally.outcomes[static_cast<std::size_t>(Outcome::Other)], 0u);
 }
 
 // Faults the long campaign found, each mended; the seed replays the run that found it.
@@ -63,20 +69,33 @@ TEST(Campaign, SeedsOfMendedFaultsKeepEveryPromise) {
     }
 }
 
-// The rules catch what they are there for: faults no program can see through, planted by hand.
+// The rules catch what they are there for: faults no program can see through, and faults of the
+// program planted by hand in the road. Each row starts from a fitting device alone, attached at
+// the start, with no fault at all; a row with nothing planted shows that the plant is what
+// breaks the rule.
 TEST(Campaign, RulesCatchPlantedFaults) {
     struct Case {
         const char* name;
-        std::function<void(FaultSchedule&)> plant;
+        std::function<void(FaultSchedule&)> schedule;
+        PlantedFaults planted;
         unsigned broken;
     };
+    const auto asDrawn = [](FaultSchedule&) {};
+    const auto secondFromStart = [](FaultSchedule& s) {
+        s.neighbours = Neighbours::SecondFromStart;
+    };
+    const auto secondAfterQuery = [](FaultSchedule& s) {
+        s.neighbours = Neighbours::SecondAfterTheQuery;
+    };
     const Case cases[] = {
+        {"nothing planted", asDrawn, {}, 0},
         {"a stray ACK answers the vector block of a device fallen silent",
          [](FaultSchedule& s) {
              s.transfer.silentFromFrame = 92;
              // Writes: command 9, command 23, blocks 1 to 91, then the vector block.
              s.strays.push_back({94, 1000, {protocol::Ack}});
          },
+         {},
          FalseSuccess},
         {"a refused device's reply carries a fitting record first",
          [](FaultSchedule& s) {
@@ -84,14 +103,41 @@ TEST(Campaign, RulesCatchPlantedFaults) {
              s.infoReply.leading = {0xCC, 0x0C, 0x1A, 0x34, 0x12, 0, 0, 0, 0x68,
                                     0x00, 0,    0,    0x01, 0x64, 0, 0, 0};
          },
+         {},
          WrongDevice},
+        {"the library's close keeps the window 20 s after the device's last byte",
+         asDrawn,
+         {.closeTakesUs = 20'000'000},
+         Hang},
+        {"the library writes the first block once more than the attempts allow",
+         asDrawn,
+         {.firstBlockWrittenTimes = protocol::MaxFrameAttempts + 1},
+         RetryOverrun},
+        {"the library swallows the vector block",
+         asDrawn,
+         {.vectorBlockSwallowed = true},
+         MissedUpdate},
+        {"two Zelmarks from the start, through the device choice", secondFromStart, {}, 0},
+        // Device 0 is the second Zelmark: it is queried, passes, and gets the image, and the
+        // window shows success although the owner's device holds nothing new.
+        {"two Zelmarks from the start, no device choice",
+         secondFromStart,
+         {.withoutDeviceChoice = true},
+         GuessedDevice | FalseSuccess},
+        {"a second Zelmark after the query, through the device choice", secondAfterQuery, {}, 0},
+        {"a second Zelmark after the query, no device choice",
+         secondAfterQuery,
+         {.withoutDeviceChoice = true},
+         GuessedDevice | FalseSuccess},
     };
     TempDir scratch;
     for (const Case& c : cases) {
         FaultSchedule schedule;
         schedule.seed = 1;
-        c.plant(schedule);
-        const RunReport report = runOne(schedule, scratch.file("version.tmp"));
-        EXPECT_EQ(report.broken, c.broken) << c.name << ": " << ruleNames(report.broken);
+        c.schedule(schedule);
+        const RunReport report = runOne(schedule, scratch.file("version.tmp"), nullptr, c.planted);
+        EXPECT_EQ(report.broken, c.broken)
+            << c.name << ": broke " << ruleNames(report.broken) << ", ended "
+            << outcomeName(report.outcome) << " showing \"" << report.shown << "\"";
     }
 }

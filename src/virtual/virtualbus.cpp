@@ -37,6 +37,20 @@ void VirtualBus::act(std::size_t index, const std::function<void(VirtualZelmark&
     action(*slot.device);
 }
 
+std::optional<std::size_t> VirtualBus::deviceOf(SiHandle handle) {
+    const std::lock_guard lock(handlesMutex_);
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        return std::nullopt;
+    }
+    for (std::size_t index = 0; index < slots_.size(); ++index) {
+        if (slots_[index].get() == found->second.slot) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
 VirtualBus::Slot* VirtualBus::plugged(std::uint32_t deviceNum) {
     std::uint32_t number = 0;
     for (const auto& slot : slots_) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "clock.h"
@@ -42,6 +43,9 @@ public:
     VirtualZelmark& device(std::size_t index) { return *slots_.at(index)->device; }
     // Acts on a device while threads use the bus: plugs or pulls its cable, say.
     void act(std::size_t index, const std::function<void(VirtualZelmark&)>& action);
+    // The number (as added) of the device a handle leads to; none for a handle the bus did not
+    // give out or has closed. Lets a layer over the bus tell the devices' traffic apart.
+    std::optional<std::size_t> deviceOf(SiHandle handle);
 
     SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
     SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,

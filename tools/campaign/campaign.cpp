@@ -12,6 +12,9 @@ void CampaignTally::add(const RunReport& report) {
     wrongDevices += (report.broken & WrongDevice) ? 1 : 0;
     hangs += (report.broken & Hang) ? 1 : 0;
     retryOverruns += (report.broken & RetryOverrun) ? 1 : 0;
+    guessedDevices += (report.broken & GuessedDevice) ? 1 : 0;
+    missedUpdates += (report.broken & MissedUpdate) ? 1 : 0;
+    heldToUpdate += report.mustEndUpdated ? 1 : 0;
     longestHoldUs = std::max(longestHoldUs, report.longestHoldUs);
     if (report.broken != 0) {
         broken.push_back(report);
@@ -39,7 +42,7 @@ void printRun(std::ostream& out, const RunReport& report) {
     out << "; " << report.blockFrames << " block frames, held up to "
         << static_cast<double>(report.longestHoldUs) / 1e6 << " s, "
         << static_cast<double>(report.virtualUs) / 1e6 << " s on the clock; shown: \""
-        << report.shown.substr(0, 60) << "\"\n";
+        << report.shown.substr(0, 60) << "\" [" << report.button << "]\n";
     out << "  " << describe(drawSchedule(report.seed)) << '\n';
 }
 
@@ -49,6 +52,9 @@ void printTally(std::ostream& out, const CampaignTally& tally) {
     out << "campaign_wrong_devices " << tally.wrongDevices << '\n';
     out << "campaign_hangs " << tally.hangs << '\n';
     out << "campaign_retry_overruns " << tally.retryOverruns << '\n';
+    out << "campaign_guessed_devices " << tally.guessedDevices << '\n';
+    out << "campaign_missed_updates " << tally.missedUpdates << '\n';
+    out << "campaign_runs_held_to_update " << tally.heldToUpdate << '\n';
     out << "campaign_longest_hold_s " << static_cast<double>(tally.longestHoldUs) / 1e6 << '\n';
     for (int i = 0; i < OutcomeCount; ++i) {
         out << "campaign_outcome_" << outcomeName(static_cast<Outcome>(i)) << ' '

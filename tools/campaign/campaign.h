@@ -20,6 +20,9 @@ struct CampaignTally {
     unsigned wrongDevices = 0;
     unsigned hangs = 0;
     unsigned retryOverruns = 0;
+    unsigned guessedDevices = 0;
+    unsigned missedUpdates = 0;
+    unsigned heldToUpdate = 0;  // runs that had to end updated (see MissedUpdate)
     std::uint64_t longestHoldUs = 0;
     std::vector<RunReport> broken;
 

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "faultybus.h"
 #include "protocol.h"
 #include "textcatalogue.h"
-#include "tracingusb.h"
+#include "virtualbus.h"
 #include "windowcore.h"
-#include "wizardsteps.h"
+#include "windowstack.h"
 #include "zelmarkpresets.h"
 
 namespace zelmark::campaign {
@@ -43,21 +42,16 @@ std::optional<TextId> expectedRefusal(const std::string& preset) {
     return std::nullopt;
 }
 
-bool isRefusalText(const std::string& shown) {
-    return shown == english(TxtWrongModel) || shown == english(TxtWrongSubmodel) ||
-           shown == english(TxtWrongFirmware);
-}
-
 class Road {
 public:
     Road(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
-         ImageBytes image)
+         const PlantedFaults& planted)
         : schedule_(schedule),
-          image_(image),
-          device_(clock_),
-          bus_(device_, clock_, schedule),
-          tracing_(trace ? std::make_unique<TracingUsb>(bus_, clock_, *trace) : nullptr),
-          core_(tracing_ ? static_cast<UsbXpress&>(*tracing_) : bus_, clock_, image,
+          second_(bus_.add(clock_)),
+          device_(bus_.add(clock_)),
+          line_(bus_, DeviceNumber, clock_, schedule),
+          stack_(line_, clock_, trace, planted),
+          core_(stack_.usb(), clock_, image_,
                 WindowCore::Hooks{[this] { pump(); },
                                   [this](const std::string&) { errorShown_ = true; }}) {
         core_.setScratchFilePath(scratchFile);
@@ -69,15 +63,30 @@ public:
         device_.readMode = schedule.readMode;
         device_.shortWrites = schedule.shortWrites;
         device_.emptyReads = schedule.emptyReads;
+        if (schedule.heldElsewhere) {
+            device_.openStatus = SiDeviceBusy;
+        }
+        // The owner's other Zelmark fits as well, and tells itself apart by its serial number.
+        second_.device().identity = *presetIdentity("fit");
+        second_.device().identity.serial = SecondSerialNumber;
         if (!schedule.attachedAtStart || schedule.neighbours == Neighbours::NoneAtAll) {
             device_.unplug();
+        }
+        if (!schedule.attachedAtStart || schedule.neighbours != Neighbours::SecondFromStart) {
+            second_.unplug();
         }
     }
 
     RunReport run();
 
 private:
+    // The second Zelmark comes first on the bus: a window that opened device 0 among two would
+    // talk to it, the device the owner does not mean.
+    static constexpr std::size_t DeviceNumber = 1;
+    static constexpr std::uint16_t SecondSerialNumber = 4661;
+
     const ControlState& at(Control control) const { return core_.model()[control]; }
+    bool shows(Control control, TextId text) const { return at(control).caption == english(text); }
     // The timer's ticks come between the window's messages, also during an exchange, but not
     // inside a tick of their own (as Qt's timers do).
     void pump() {
@@ -97,21 +106,23 @@ private:
     void act(const std::function<void()>& event) {
         const std::uint64_t start = clock_.nowUs();
         event();
-        const std::uint64_t since = std::max(start, bus_.record().lastHeardUs);
+        const std::uint64_t since = std::max(start, line_.record().lastHeardUs);
         longestHoldUs_ = std::max(longestHoldUs_, clock_.nowUs() - since);
     }
+    Outcome outcome() const { return outcomeShown(core_.model(), errorShown_); }
     bool pressable() const;
     bool ended() const;
     void ownerLooksAtTheBus();
-    Outcome outcome() const;
     unsigned brokenRules(Outcome outcome, bool reachedLimit) const;
 
     const FaultSchedule& schedule_;
-    ImageBytes image_;
+    ImageBytes image_ = embeddedImage();
     VirtualClock clock_;
-    VirtualZelmark device_;
-    FaultyBus bus_;
-    std::unique_ptr<TracingUsb> tracing_;
+    VirtualBus bus_;
+    VirtualZelmark& second_;
+    VirtualZelmark& device_;
+    FaultyBus line_;
+    WindowStack stack_;
     WindowCore core_;
     std::uint64_t nextTickUs_ = TickUs;
     std::uint64_t longestHoldUs_ = 0;
@@ -126,30 +137,42 @@ bool Road::pressable() const {
     if (!go.enabled) {
         return false;
     }
-    if (go.caption == english(TxtUpdate)) {
+    if (shows(Control::GoBtn, TxtUpdate)) {
         return updatePresses_ < UpdatePresses;
     }
-    return go.caption == "Start" || go.caption == english(TxtNextStep);
+    return go.caption == "Start" || shows(Control::GoBtn, TxtNextStep);
 }
 
 bool Road::ended() const {
-    const std::string& shown = at(Control::Comment).caption;
-    return errorShown_ || core_.step() == StepUnplug ||
-           (core_.step() == StepFinish && isRefusalText(shown)) ||
-           (shown == english(TxtTransferFailed) && updatePresses_ >= UpdatePresses);
+    switch (outcome()) {
+        case Outcome::Success:
+        case Outcome::Refused:
+        case Outcome::ErrorShown:
+            return true;
+        case Outcome::TransferFailed:
+            return updatePresses_ >= UpdatePresses;
+        default:
+            return false;
+    }
 }
 
-// The owner plugs the cable in when the window asks for it (once), and a second device arrives
-// once the first has been read, when the schedule says so.
+// The owner plugs the cable in when the window asks for it (once; a second Zelmark attached all
+// along comes with it), and plugs a second Zelmark in beside the first once the window offers
+// UPDATE or FINISH, when the schedule says so. A second Zelmark alone would be the device there
+// is to update: the owner never leaves it so.
 void Road::ownerLooksAtTheBus() {
     if (!schedule_.attachedAtStart && schedule_.neighbours != Neighbours::NoneAtAll &&
-        !pluggedWhenAsked_ && core_.step() == StepConnect) {
+        !pluggedWhenAsked_ && shows(Control::Comment, TxtConnect)) {
         device_.plug();
+        if (schedule_.neighbours == Neighbours::SecondFromStart) {
+            second_.plug();
+        }
         pluggedWhenAsked_ = true;
     }
-    if (schedule_.neighbours == Neighbours::SecondAfterTheQuery && !bus_.secondDeviceAttached() &&
-        (core_.step() == StepUpdate || core_.step() == StepFinish)) {
-        bus_.attachSecondDevice();
+    if (schedule_.neighbours == Neighbours::SecondAfterTheQuery && !second_.plugged() &&
+        device_.plugged() &&
+        (shows(Control::GoBtn, TxtUpdate) || shows(Control::GoBtn, TxtFinish))) {
+        second_.plug();
     }
 }
 
@@ -164,7 +187,7 @@ RunReport Road::run() {
         }
         ownerLooksAtTheBus();
         if (pressable()) {
-            if (at(Control::GoBtn).caption == english(TxtUpdate)) {
+            if (shows(Control::GoBtn, TxtUpdate)) {
                 ++updatePresses_;
             }
             act([this] { core_.click(Control::GoBtn); });
@@ -182,49 +205,25 @@ RunReport Road::run() {
     report.seed = schedule_.seed;
     report.outcome = outcome();
     report.broken = brokenRules(report.outcome, reachedLimit);
+    report.mustEndUpdated = schedule_.mustEndUpdated();
     report.longestHoldUs = longestHoldUs_;
-    report.blockFrames = bus_.record().blockFramesWritten;
+    report.blockFrames = line_.record().blockFramesWritten;
     report.virtualUs = clock_.nowUs();
     report.shown = at(Control::Comment).caption;
+    report.button = at(Control::GoBtn).caption;
     return report;
 }
 
-Outcome Road::outcome() const {
-    const std::string& shown = at(Control::Comment).caption;
-    if (errorShown_) {
-        return Outcome::ErrorShown;
-    }
-    if (core_.step() == StepUnplug) {
-        return Outcome::Success;
-    }
-    if (isRefusalText(shown)) {
-        return Outcome::Refused;
-    }
-    if (shown == english(TxtTransferFailed)) {
-        return Outcome::TransferFailed;
-    }
-    if (shown == english(TxtConnect)) {
-        return Outcome::WaitingForCable;
-    }
-    if (shown == english(TxtSeveralDevices)) {
-        return Outcome::SeveralDevices;
-    }
-    if (shown == english(TxtDeviceBusy)) {
-        return Outcome::DeviceBusy;
-    }
-    return Outcome::Other;
-}
-
 unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
+    const BusRecord& line = line_.record();
     unsigned broken = 0;
     if (outcome == Outcome::Success && !device_.flashEquals(image_)) {
         broken |= FalseSuccess;
     }
     const std::optional<TextId> refusal = expectedRefusal(schedule_.preset);
-    const std::string& shown = at(Control::Comment).caption;
     if (refusal) {
-        if (bus_.record().blockFramesWritten > 0 || outcome == Outcome::Success ||
-            (outcome == Outcome::Refused && shown != english(*refusal))) {
+        if (line.blockFramesWritten > 0 || outcome == Outcome::Success ||
+            (outcome == Outcome::Refused && !shows(Control::Comment, *refusal))) {
             broken |= WrongDevice;
         }
     } else if (outcome == Outcome::Refused) {
@@ -233,35 +232,20 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
     if (reachedLimit || longestHoldUs_ > HangLimitUs) {
         broken |= Hang;
     }
-    if (bus_.record().longestRepeat > protocol::MaxFrameAttempts) {
+    if (line.longestRepeat > protocol::MaxFrameAttempts) {
         broken |= RetryOverrun;
+    }
+    if (line.opensAmongSeveral > 0 || line.blockFramesAmongSeveral > 0 ||
+        line.blockFramesToOthers > 0) {
+        broken |= GuessedDevice;
+    }
+    if (schedule_.mustEndUpdated() && outcome != Outcome::Success) {
+        broken |= MissedUpdate;
     }
     return broken;
 }
 
 }  // namespace
-
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Success:
-            return "success";
-        case Outcome::Refused:
-            return "refused";
-        case Outcome::TransferFailed:
-            return "transfer_failed";
-        case Outcome::ErrorShown:
-            return "error_shown";
-        case Outcome::WaitingForCable:
-            return "waiting_for_cable";
-        case Outcome::SeveralDevices:
-            return "several_devices";
-        case Outcome::DeviceBusy:
-            return "device_busy";
-        case Outcome::Other:
-            return "other";
-    }
-    return "?";
-}
 
 std::string ruleNames(unsigned rules) {
     std::string names;
@@ -274,12 +258,14 @@ std::string ruleNames(unsigned rules) {
     add(WrongDevice, "wrong-device");
     add(Hang, "hang");
     add(RetryOverrun, "retry-overrun");
+    add(GuessedDevice, "guessed-device");
+    add(MissedUpdate, "missed-update");
     return names;
 }
 
 RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
-                 ImageBytes image) {
-    Road road(schedule, scratchFile, trace, image);
+                 const PlantedFaults& planted) {
+    Road road(schedule, scratchFile, trace, planted);
     return road.run();
 }
 

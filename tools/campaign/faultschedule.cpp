@@ -162,6 +162,22 @@ void drawHost(Draw& draw, FaultSchedule& s) {
     }
 }
 
+// Drawn after everything else, so that a seed still draws every fault it drew before these
+// draws were added.
+void drawLast(Draw& draw, FaultSchedule& s) {
+    s.heldElsewhere = draw.chance(0.01);
+    if (draw.chance(FaultFreeShare)) {
+        // The device and how it is attached as drawn; no fault at all.
+        FaultSchedule plain;
+        plain.seed = s.seed;
+        plain.preset = s.preset;
+        plain.readMode = s.readMode;
+        plain.attachedAtStart = s.attachedAtStart;
+        plain.neighbours = s.neighbours;
+        s = plain;
+    }
+}
+
 const char* neighboursName(Neighbours n) {
     switch (n) {
         case Neighbours::Alone:
@@ -206,8 +222,23 @@ void put(std::ostream& out, const char* name, const std::set<unsigned>& indices)
 
 }  // namespace
 
-bool FaultSchedule::refused() const {
-    return preset != "fit" && preset != "corrupt";
+bool FaultSchedule::meetsNoFault() const {
+    const InfoReplyShape wholeReply;
+    const TransferFaults& t = transfer;
+    auto never = [](const FaultTrigger& trigger) {
+        return trigger.atFrames.empty() && trigger.probability == 0.0;
+    };
+    return infoReply.leading == wholeReply.leading && infoReply.trailing == wholeReply.trailing &&
+           infoReply.splitSizes.empty() && infoAnswerUs == DeviceTiming{}.infoAnswerUs &&
+           never(t.nak) && never(t.lostReply) && never(t.lateReply) && never(t.garbageReply) &&
+           never(t.corruptFrame) && t.silentFromFrame == 0 && t.unplugAtFrame == 0 &&
+           shortWrites.empty() && emptyReads.empty() && strays.empty() && pullAtByte == 0 &&
+           silentFromWrite == 0 && !heldElsewhere;
+}
+
+bool FaultSchedule::mustEndUpdated() const {
+    return (preset == "fit" || preset == "corrupt") && neighbours == Neighbours::Alone &&
+           meetsNoFault();
 }
 
 FaultSchedule drawSchedule(std::uint32_t seed) {
@@ -218,6 +249,7 @@ FaultSchedule drawSchedule(std::uint32_t seed) {
     drawInformationReply(draw, s);
     drawTransfer(draw, s);
     drawHost(draw, s);
+    drawLast(draw, s);
     return s;
 }
 
@@ -262,6 +294,12 @@ std::string describe(const FaultSchedule& s) {
     }
     if (s.silentFromWrite != 0) {
         out << " silent-from-write=" << s.silentFromWrite;
+    }
+    if (s.heldElsewhere) {
+        out << " held-elsewhere";
+    }
+    if (s.meetsNoFault()) {
+        out << " no-fault";
     }
     return out.str();
 }

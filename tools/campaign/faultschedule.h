@@ -18,12 +18,17 @@ namespace zelmark::campaign {
 // the program waits for a reply owed to a frame's write.
 inline constexpr std::uint32_t LongestLateDelayMs = protocol::LateReplyLimitMs - 100;
 
-// Who else is on the bus.
+// The share of seeds that draw a run with no fault at all: on a fitting device alone, such a run
+// must end with the device updated, and the campaign sees to it that many runs are checked so.
+inline constexpr double FaultFreeShare = 0.1;
+
+// Who else is on the bus. A second Zelmark is a device of its own, a fitting one, which the owner
+// does not mean to update.
 enum class Neighbours {
     Alone,                // the Zelmark is the only device
     NoneAtAll,            // the owner never connects it
-    SecondFromStart,      // a second Zelmark is attached all along
-    SecondAfterTheQuery,  // a second Zelmark is plugged in once the first has been read
+    SecondFromStart,      // a second Zelmark is attached with it all along (plugged in together)
+    SecondAfterTheQuery,  // a second Zelmark is plugged in beside it once it has been read
 };
 
 // Bytes on the line that the device did not send as an answer, arriving delayUs after the
@@ -61,9 +66,16 @@ struct FaultSchedule {
     std::uint64_t pullAtByte = 0;
     // From the host's write number silentFromWrite on, the device hears nothing (0: never).
     unsigned silentFromWrite = 0;
+    // Another program (a terminal, say) holds the device all along: it does not open.
+    bool heldElsewhere = false;
 
-    // Whether the image is to be refused for this device.
-    bool refused() const;
+    // Whether the run meets no fault at all: the information reply whole and in time, every
+    // block answered at once, nothing on the line but the device's answers, the library's
+    // writes and reads whole, the cable in and the device free.
+    bool meetsNoFault() const;
+    // Whether the window must end the run with the device updated: a fitting device (a damaged
+    // program is still fit) alone on the bus, and no fault at all.
+    bool mustEndUpdated() const;
 };
 
 FaultSchedule drawSchedule(std::uint32_t seed);

@@ -1,63 +1,62 @@
 #include "faultybus.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "protocol.h"
 
 namespace zelmark::campaign {
 
-FaultyBus::FaultyBus(VirtualZelmark& device, Clock& clock, const FaultSchedule& schedule)
-    : device_(device), clock_(clock), schedule_(schedule) {
-    secondAttached_ = schedule.neighbours == Neighbours::SecondFromStart;
+namespace {
+
+bool isBlockFrame(const std::uint8_t* bytes, std::uint32_t size) {
+    return size == protocol::BlockFrameSize &&
+           (bytes[0] == protocol::CodeBlockKind || bytes[0] == protocol::VectorBlockKind);
 }
 
-// A second Zelmark counts on the bus. With both attached the program may not guess which one is
-// meant; the second one alone is held by another program and does not open.
+}  // namespace
+
+FaultyBus::FaultyBus(VirtualBus& bus, std::size_t faulty, Clock& clock,
+                     const FaultSchedule& schedule)
+    : bus_(bus), faulty_(faulty), clock_(clock), schedule_(schedule) {}
+
+// Counted as the program would count them, at the moment it acts.
+bool FaultyBus::severalAttached() const {
+    std::uint32_t attached = 0;
+    bus_.SI_GetNumDevices(&attached);
+    return attached > 1;
+}
+
 SiStatus FaultyBus::SI_GetNumDevices(std::uint32_t* numDevices) {
-    std::uint32_t ours = 0;
-    const SiStatus status = device_.SI_GetNumDevices(&ours);
-    if (!secondAttached_) {
-        if (numDevices) {
-            *numDevices = ours;
-        }
-        return status;
-    }
-    if (numDevices) {
-        *numDevices = ours + 1;
-    }
-    return SiSuccess;
+    return bus_.SI_GetNumDevices(numDevices);
 }
 
 SiStatus FaultyBus::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
                                         std::uint32_t options) {
-    if (secondAttached_ && !device_.plugged()) {
-        // The second Zelmark answers as any does.
-        std::snprintf(buffer, SiMaxDeviceStringLength, "%s", device_.productString.c_str());
-        return SiSuccess;
-    }
-    return device_.SI_GetProductString(deviceNum, buffer, options);
+    return bus_.SI_GetProductString(deviceNum, buffer, options);
 }
 
 SiStatus FaultyBus::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
-    if (secondAttached_) {
-        return device_.plugged() ? SiSeveralDevices : SiDeviceBusy;
+    const SiStatus status = bus_.SI_Open(deviceNum, handle);
+    if (status == SiSuccess) {
+        lastFrame_.clear();
+        repeat_ = 0;
+        if (severalAttached()) {
+            ++record_.opensAmongSeveral;
+        }
     }
-    lastFrame_.clear();
-    repeat_ = 0;
-    return device_.SI_Open(deviceNum, handle);
+    return status;
 }
 
 SiStatus FaultyBus::SI_Close(SiHandle handle) {
-    return device_.SI_Close(handle);
+    return bus_.SI_Close(handle);
 }
 
 SiStatus FaultyBus::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
-    return device_.SI_SetBaudRate(handle, baudRate);
+    return bus_.SI_SetBaudRate(handle, baudRate);
 }
 
 SiStatus FaultyBus::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
-    return device_.SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
+    return bus_.SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
 }
 
 void FaultyBus::noteRepeat(const std::uint8_t* bytes, std::uint32_t size) {
@@ -73,13 +72,22 @@ void FaultyBus::noteRepeat(const std::uint8_t* bytes, std::uint32_t size) {
 SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                              std::uint32_t* bytesWritten) {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    const unsigned write = ++writes_;
     noteRepeat(bytes, bytesToWrite);
-    if (bytesToWrite == protocol::BlockFrameSize &&
-        (bytes[0] == protocol::CodeBlockKind || bytes[0] == protocol::VectorBlockKind)) {
-        ++record_.blockFramesWritten;
+    const bool block = isBlockFrame(bytes, bytesToWrite);
+    if (block && severalAttached()) {
+        ++record_.blockFramesAmongSeveral;
     }
+    if (bus_.deviceOf(handle) == faulty_) {
+        record_.blockFramesWritten += block ? 1 : 0;
+        return writeToFaulty(handle, bytes, bytesToWrite, bytesWritten);
+    }
+    record_.blockFramesToOthers += block ? 1 : 0;
+    return bus_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
+}
 
+SiStatus FaultyBus::writeToFaulty(SiHandle handle, const std::uint8_t* bytes,
+                                  std::uint32_t bytesToWrite, std::uint32_t* bytesWritten) {
+    const unsigned write = ++writes_;
     std::uint32_t passed = bytesToWrite;
     bool pulled = false;
     if (schedule_.pullAtByte != 0 && bytesSent_ < schedule_.pullAtByte &&
@@ -92,13 +100,13 @@ SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
     SiStatus status = SiSuccess;
     if (schedule_.silentFromWrite != 0 && write >= schedule_.silentFromWrite) {
         // The bytes leave the host, but the device hears none of them.
-        status = device_.SI_Write(handle, buffer, 0, bytesWritten);
+        status = bus_.SI_Write(handle, bytes, 0, bytesWritten);
         *bytesWritten = status == SiSuccess ? passed : 0;
     } else {
-        status = device_.SI_Write(handle, buffer, passed, bytesWritten);
+        status = bus_.SI_Write(handle, bytes, passed, bytesWritten);
     }
     if (pulled) {
-        device_.unplug();
+        bus_.act(faulty_, [](VirtualZelmark& device) { device.unplug(); });
         return SiIoFailed;
     }
     // Stray bytes come between the device's replies. Inside the information reply they would
@@ -108,7 +116,9 @@ SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
     if (status == SiSuccess && !asksForInformation) {
         for (const StrayBytes& stray : schedule_.strays) {
             if (stray.afterWrite == write) {
-                device_.strayFromDevice(stray.bytes, stray.delayUs);
+                bus_.act(faulty_, [&](VirtualZelmark& device) {
+                    device.strayFromDevice(stray.bytes, stray.delayUs);
+                });
             }
         }
     }
@@ -117,12 +127,12 @@ SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
 
 SiStatus FaultyBus::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
                                     std::uint32_t* queueStatus) {
-    return device_.SI_CheckRXQueue(handle, numBytesInQueue, queueStatus);
+    return bus_.SI_CheckRXQueue(handle, numBytesInQueue, queueStatus);
 }
 
 SiStatus FaultyBus::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                             std::uint32_t* bytesReturned) {
-    const SiStatus status = device_.SI_Read(handle, buffer, bytesToRead, bytesReturned);
+    const SiStatus status = bus_.SI_Read(handle, buffer, bytesToRead, bytesReturned);
     if (status == SiSuccess && *bytesReturned > 0) {
         record_.lastHeardUs = clock_.nowUs();
     }
@@ -130,7 +140,7 @@ SiStatus FaultyBus::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesTo
 }
 
 SiStatus FaultyBus::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
-    return device_.waitForReceive(handle, timeoutMs);
+    return bus_.waitForReceive(handle, timeoutMs);
 }
 
 }  // namespace zelmark::campaign

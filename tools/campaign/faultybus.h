@@ -1,34 +1,41 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "clock.h"
 #include "faultschedule.h"
 #include "usbheader.h"
-#include "virtualzelmark.h"
+#include "virtualbus.h"
 
-// The bus of one campaign run: the virtual Zelmark behind the nine calls, with what the schedule
-// adds that the device itself does not do (a second device, the cable pulled at a byte, a device
-// that hears nothing, stray bytes on the line), and a record of what went over it that the
-// campaign's rules are checked against.
+// The line of one campaign run: a bus of virtual Zelmarks behind the nine calls, with what the
+// schedule adds to the traffic of the schedule's own device that the device itself does not do
+// (the cable pulled at a byte, a device that hears nothing, stray bytes on the line), and a
+// record of what went over it that the campaign's rules are checked against. Any other device
+// on the bus is left as it is: what the program sends it is only recorded.
 namespace zelmark::campaign {
 
 struct BusRecord {
-    unsigned blockFramesWritten = 0;  // writes of a block frame, whole or not
-    // The longest run of writes of one and the same frame within one opening of the device.
+    unsigned blockFramesWritten = 0;  // writes of a block frame to the schedule's device
+    // The longest run of writes of one and the same frame within one opening of a device.
     unsigned longestRepeat = 0;
-    // When the program last read a byte from the device; 0 when it never did.
+    // When the program last read a byte from any device; 0 when it never did.
     std::uint64_t lastHeardUs = 0;
+    // What the program did while more than one Zelmark was attached. No program here chooses a
+    // device, so it may open none of them then, let alone send one a block.
+    unsigned opensAmongSeveral = 0;
+    unsigned blockFramesAmongSeveral = 0;
+    // Writes of a block frame, whole or not, to a device other than the schedule's.
+    unsigned blockFramesToOthers = 0;
 };
 
 class FaultyBus final : public UsbXpress {
 public:
-    FaultyBus(VirtualZelmark& device, Clock& clock, const FaultSchedule& schedule);
+    // faulty: the bus's number (as added) of the schedule's device.
+    FaultyBus(VirtualBus& bus, std::size_t faulty, Clock& clock, const FaultSchedule& schedule);
 
     const BusRecord& record() const { return record_; }
-    bool secondDeviceAttached() const { return secondAttached_; }
-    void attachSecondDevice() { secondAttached_ = true; }
 
     SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
     SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,
@@ -46,13 +53,17 @@ public:
     SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override;
 
 private:
+    bool severalAttached() const;
     void noteRepeat(const std::uint8_t* bytes, std::uint32_t size);
+    // A write on the schedule's device, with the schedule's faults.
+    SiStatus writeToFaulty(SiHandle handle, const std::uint8_t* bytes, std::uint32_t bytesToWrite,
+                           std::uint32_t* bytesWritten);
 
-    VirtualZelmark& device_;
+    VirtualBus& bus_;
+    std::size_t faulty_;
     Clock& clock_;
     const FaultSchedule& schedule_;
-    bool secondAttached_ = false;
-    unsigned writes_ = 0;
+    unsigned writes_ = 0;  // to the schedule's device
     std::uint64_t bytesSent_ = 0;
     std::vector<std::uint8_t> lastFrame_;
     unsigned repeat_ = 0;
