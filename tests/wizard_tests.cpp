@@ -2,8 +2,10 @@
 // virtual Zelmark, on the virtual clock, without a toolkit.
 
 #include "corefixture.h"
+#include "devicestack.h"
 #include "scriptedusb.h"
 #include "textcatalogue.h"
+#include "virtualbus.h"
 
 using namespace zelmark;
 
@@ -459,6 +461,38 @@ TEST_F(Wizard, UnreadableReplyOnReattachKeepsUpdateUsable) {
     press();  // queried again, then sent
     EXPECT_EQ(core->step(), StepUnplug);
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
+}
+
+// The checked device pulled out while another Zelmark stays attached: the monitor never sees the
+// bus empty, but the device UPDATE would open now is not the one that was checked. It is checked
+// first: one of another model is refused and gets nothing.
+TEST(PresenceMonitor, CheckedDeviceGoneWhileAnotherStaysIsCheckedAgain) {
+    VirtualClock clock;
+    VirtualBus bus;
+    VirtualZelmark& checked = bus.add(clock);
+    VirtualZelmark& other = bus.add(clock);
+    other.device().identity.model = 3099;
+    other.unplug();
+    DeviceStack stack(bus, clock, {std::nullopt, nullptr, std::nullopt, "zelmark-updater"});
+    TempDir scratch;
+    WindowCore core(stack.usb(), clock);
+    core.setScratchFilePath(scratch.file("version.tmp").string());
+    core.shown();
+    core.tick();
+    core.click(Control::GoBtn);
+    core.click(Control::GoBtn);  // the checked one is read: UPDATE armed
+    ASSERT_EQ(core.step(), StepUpdate);
+
+    other.plug();
+    core.tick();
+    checked.unplug();
+    core.tick();
+    ASSERT_TRUE(core.devicePresent());
+    core.click(Control::GoBtn);  // UPDATE
+    EXPECT_EQ(core.model()[Control::Comment].caption, text(TxtWrongModel));
+    EXPECT_EQ(core.step(), StepFinish);
+    EXPECT_EQ(other.device().stats().framesReceived, 0u);
+    EXPECT_EQ(checked.device().stats().framesReceived, 0u);
 }
 
 // A library may answer success with a count of 0 when nothing is attached. The window asks the

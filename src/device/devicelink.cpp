@@ -205,10 +205,10 @@ bool DeviceLink::open() {
     return lastOpenStatus_ == SiSuccess;
 }
 
-bool DeviceLink::deviceAttached() {
+std::uint32_t DeviceLink::attachedCount() {
     // A library may answer success with a count of 0 when nothing is attached.
     std::uint32_t count = 0;
-    return usb_.SI_GetNumDevices(&count) == SiSuccess && count > 0;
+    return usb_.SI_GetNumDevices(&count) == SiSuccess ? count : 0;
 }
 
 // The ACKs that the reads since a frame's first write brought. Only the device sends ACK: a

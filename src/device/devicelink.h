@@ -85,7 +85,9 @@ public:
 
     // Whether a device is attached: the one question everybody asks of the bus (the window at
     // start-up and every tick, the command-line tool, the transfer when a frame goes unanswered).
-    bool deviceAttached();
+    bool deviceAttached() { return attachedCount() > 0; }
+    // How many devices are attached, by the same one question.
+    std::uint32_t attachedCount();
 
     // Whether the attached device answers: its product string can be read, with the short
     // time-outs set first. The window asks this when a device arrives, before it trusts it.

@@ -528,10 +528,12 @@ void WindowCore::updatePressed() {
 // ---- Presence monitor ----------------------------------------------------------------------
 
 void WindowCore::Timer1Timer() {
+    const std::uint32_t attached = link_.attachedCount();
     if (!DevicePresent) {
-        if (!link_.deviceAttached()) {
+        if (attached == 0) {
             return;
         }
+        attachedCount_ = attached;
         DevicePresent = true;
         showCaption(TxtTitleFound);
         if (!link_.deviceAnswers()) {
@@ -552,7 +554,13 @@ void WindowCore::Timer1Timer() {
         }
         setGoBtnEnabled(true);
     } else {
-        if (link_.deviceAttached()) {
+        if (attached > 0) {
+            // Another device came or went while one stays: the one that would be opened now may
+            // not be the one that was checked, so it is checked again before anything is sent.
+            if (attached != attachedCount_) {
+                attachedCount_ = attached;
+                verdictFormed_ = false;
+            }
             return;
         }
         DevicePresent = false;

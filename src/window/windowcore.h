@@ -122,7 +122,8 @@ private:
     TextId commentText_ = TxtIntro;
     std::optional<TextId> goBtnText_;  // none: the design's "Start"
     bool shown_ = false;
-    bool verdictFormed_ = false;  // the device now attached passed or failed the check
+    bool verdictFormed_ = false;       // the device now attached passed or failed the check
+    std::uint32_t attachedCount_ = 0;  // how many devices the monitor saw at its last tick
     bool transferring_ = false;
     int operationDepth_ = 0;
     bool closePending_ = false;
