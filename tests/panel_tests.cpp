@@ -42,6 +42,15 @@ TEST(VirtualDevicePanel, KnobsReachTheDeviceAndTheLiveViewFollowsIt) {
     panel.refresh();
     EXPECT_EQ(panel.findChild<QLabel*>("blocksProgrammed")->text(), "91 of 91, vectors");
     EXPECT_EQ(panel.findChild<QLabel*>("lastReply")->text(), "ACK");
+    // Unplugged and connected again, the device runs its new program and shows its version.
+    auto* version = panel.findChild<QSpinBox*>("currentVersion");
+    EXPECT_EQ(version->value(), 104);
+    cable->setChecked(false);
+    cable->setChecked(true);
+    panel.refresh();
+    EXPECT_EQ(version->value(), 105);
+    ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read);
+    EXPECT_EQ(link.deviceInfo().currentVersion, 105);
 
     // The cable is pulled at the chosen block; the toggle shows it and the knob keeps its value
     // for the next attempt.

@@ -76,6 +76,7 @@ VirtualDevicePanel::VirtualDevicePanel(VirtualZelmark& device, QWidget* parent)
     model_->setObjectName("model");
     serial_ = spinBox(65535, id.serial);
     currentVersion_ = spinBox(65535, id.currentVersion);
+    currentVersion_->setObjectName("currentVersion");
     submodel_ = spinBox(255, id.submodel);
     updaterVersion_ = spinBox(255, id.updaterVersion);
     form->addRow(QStringLiteral("Preset:"), preset_);
@@ -198,4 +199,11 @@ void VirtualDevicePanel::refresh() {
                          .arg(stats.vectorsProgrammed ? QStringLiteral(", vectors") : QString()));
     lastReply_->setText(replyName(stats.lastReply));
     counts_->setText(QStringLiteral("%1 / %2").arg(stats.framesReceived).arg(stats.naks));
+    // After a completed update the device starts its new program when its cable has been out:
+    // its version is the new one from then on.
+    if (const int version = device_.device().identity.currentVersion;
+        currentVersion_->value() != version) {
+        const QSignalBlocker quiet(currentVersion_);
+        currentVersion_->setValue(version);
+    }
 }

@@ -20,7 +20,8 @@ class VirtualDevicePanel : public QWidget {
 public:
     explicit VirtualDevicePanel(zelmark::VirtualZelmark& device, QWidget* parent = nullptr);
 
-    // Brings the cable toggle and the live view up to date; a timer does it ten times a second.
+    // Brings the cable toggle, the device's current version and the live view up to date; a
+    // timer does it ten times a second.
     void refresh();
 
 protected:
