@@ -147,16 +147,17 @@ TEST(ServiceBench, MixesOfDevices) {
          {"update", "--all", "--yes"},
          ExitSomeUpdated,
          {Flash::Image, Flash::Image, Flash::Untouched, Flash::Partly},
-         {"0  4660    1.04    1.05   updated", "1  4661    1.04    1.05   updated",
-          "2  4662    1.04    -      refused: model 3099, the image is for model 3098",
-          "3  4663    1.04    -      gone at block 40 of 91 (flash 0x8E00)", "2 of 4 updated."}},
+         {"0  4660    1.04    1.05   5.3 s  updated", "1  4661    1.04    1.05   5.3 s  updated",
+          "2  4662    1.04    -      0.0 s  refused: model 3099, the image is for model 3098",
+          "3  4663    1.04    -      2.8 s  gone at block 40 of 91 (flash 0x8E00)",
+          "2 of 4 updated."}},
         {"fit and a storm of NAKs",
          {fit, nakStorm},
          {"update", "--all", "--yes"},
          ExitSomeUpdated,
          {Flash::Image, Flash::Partly},
-         {"1  4661    1.04    -      failed at block 1 of 91 (flash 0x4000): no ACK after 10 "
-          "attempts, last reply NAK"}},
+         {"1  4661    1.04    -      5.6 s  failed at block 1 of 91 (flash 0x4000): no ACK after "
+          "10 attempts, last reply NAK"}},
         {"three fit, one at a time",
          {fit, fit, fit},
          {"update", "--all", "--yes", "--jobs", "1"},
@@ -294,8 +295,8 @@ TEST(ServiceBench, VerifyReadsEachNewVersion) {
     Bench bench({reconnects, reconnects, fit});
     const Outcome run = bench.run({"update", "--all", "--yes", "--verify"});
     EXPECT_EQ(run.code, ExitNotVerified) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "0  4660    1.04    1.05   verified 1.05")) << run.out;
-    EXPECT_TRUE(contains(run.out, "1  4661    1.04    1.05   verified 1.05")) << run.out;
+    EXPECT_TRUE(contains(run.out, "0  4660    1.04    1.05   10.9 s   verified 1.05")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1  4661    1.04    1.05   10.9 s   verified 1.05")) << run.out;
     EXPECT_TRUE(contains(run.out,
                          "sent, but the device was not unplugged within 120 s; its version was "
                          "not read"))
@@ -333,8 +334,9 @@ TEST(ServiceBench, SimulatedBenchOnOneBus) {
     const Outcome run = bench.run(
         {"--simulate", "--simulate=other-model", "--simulate", "update", "--all", "--yes"});
     EXPECT_EQ(run.code, ExitSomeUpdated) << run.out << run.err;
-    for (const char* part : {"0  virtual Zelmark 0 (fit)          0001        4660",
-                             "2 of 3 updated.", "1  4661    1.04    -      refused: model 3099"}) {
+    for (const char* part :
+         {"0  virtual Zelmark 0 (fit)          0001        4660", "2 of 3 updated.",
+          "1  4661    1.04    -      0.0 s  refused: model 3099"}) {
         EXPECT_TRUE(contains(run.out, part)) << part << "\n" << run.out;
     }
 }

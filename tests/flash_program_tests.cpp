@@ -280,6 +280,45 @@ TEST_F(PtyRun, RefusedDeviceAndPulledCable) {
         << pulled.err;
 }
 
+// A bench of two ports on a terminal 50 columns wide: one line per device, redrawn in place by
+// moving the cursor up over them, none of them as wide as the terminal; the summary after them.
+TEST(FlashProgram, BenchOnATerminalRedrawsItsLinesInPlace) {
+    PtyZelmark first;
+    PtyZelmark second;
+    second.device().identity.serial = 4661;
+    for (PtyZelmark* pty : {&first, &second}) {
+        pty->device().timing.programmingUs = 5000;
+        ASSERT_TRUE(pty->start());
+    }
+    Launch launch{{"--port", first.portPath(), "--port", second.portPath(), "update", "--yes"}};
+    launch.terminal = true;
+    launch.columns = 50;
+    launch.environment["TERM"] = "xterm";
+    const Outcome run = runProgram(launch);
+    EXPECT_EQ(run.code, ExitSuccess) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "\x1b[2A")) << run.out;
+    EXPECT_TRUE(contains(run.out, "2 of 2 updated.")) << run.out;
+    std::size_t drawn = 0;
+    std::stringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string escape : {"\x1b[2A", "\x1b[K", "\r"}) {
+            for (std::size_t at = line.find(escape); at != std::string::npos;
+                 at = line.find(escape)) {
+                line.erase(at, escape.size());
+            }
+        }
+        if (line.rfind("#0 ", 0) == 0 || line.rfind("#1 ", 0) == 0) {
+            ++drawn;
+            EXPECT_LT(line.size(), 50u) << line;
+        }
+    }
+    EXPECT_GE(drawn, 4u);  // both lines drawn at least twice: at the start and at the end
+    first.stop();
+    second.stop();
+    EXPECT_TRUE(first.stats().flashMatchesImage);
+    EXPECT_TRUE(second.stats().flashMatchesImage);
+}
+
 TEST_F(PtyRun, CtrlCStopsAtAFrameBoundary) {
     start();
     Launch launch{{"--port", pty.portPath(), "update", "--yes"}};
@@ -449,8 +488,8 @@ TEST_P(StandInRun, BenchOfThreeZelmarks) {
         {{"--device", "3", "info", "--json"}, ExitNoDevice, {"\"error\":\"no-device\""}, {}},
         {{"update", "--all", "--yes"},
          ExitSomeUpdated,
-         {"0  4660    1.04    1.05   updated", "1  4661    1.04    1.05   updated",
-          "2  4662    1.04    -      refused: model 3099", "2 of 3 updated."},
+         {"0  4660    1.04    1.05   ", "1  4661    1.04    1.05   ",
+          "s  refused: model 3099, the image is for model 3098", "2 of 3 updated."},
          {}},
     };
     for (const Case& c : cases) {

@@ -486,12 +486,12 @@ std::string BenchCommand::outcomeText(std::size_t index) const {
     return {};
 }
 
-// One row per device: its serial, the version before and after, the outcome and how long it
-// took.
+// One row per device: its serial, the version before and after, how long it took and the
+// outcome, the longest last.
 void BenchCommand::drawSummary() {
     std::vector<std::vector<std::string>> rows{
         {"#", report_.text(ColumnSerial), report_.text(ColumnBefore), report_.text(ColumnAfter),
-         report_.text(ColumnOutcome), report_.text(ColumnTime)}};
+         report_.text(ColumnTime), report_.text(ColumnOutcome)}};
     std::size_t updated = 0;
     Json devices = Json::array();
     for (std::size_t i = 0; i < results_.size(); ++i) {
@@ -508,7 +508,7 @@ void BenchCommand::drawSummary() {
         }
         updated += result.outcome == BenchOutcome::Updated ? 1 : 0;
         rows.push_back({std::to_string(i), before.serialNumber, before.currentVersion, after,
-                        outcomeText(i), decimal(result.seconds, 1, report_.language()) + " s"});
+                        decimal(result.seconds, 1, report_.language()) + " s", outcomeText(i)});
         devices.push_back(deviceSummary(i));
     }
     report_.set("devices", devices);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "flashtool.h"
 #include "interruptibleinput.h"
@@ -41,6 +43,13 @@ unsigned terminalColumns() {
         }
     }
     return 80;
+}
+
+// Every terminal of today moves its cursor when told (ECMA-48), but the one that says it is dumb
+// (an editor's shell buffer, say).
+bool terminalMovesCursor() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
 zelmark::RealClock realClock;
@@ -95,6 +104,7 @@ int main(int argc, char** argv) {
         .inIsTerminal = ::isatty(STDIN_FILENO) == 1,
         .outIsTerminal = ::isatty(STDOUT_FILENO) == 1,
         .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
+        .terminalMovesCursor = terminalMovesCursor(),
         .openDevice = openDevice,
         .attachedDevices = attachedDevices,
         .portDevice = [](const std::string& path) { return portDevice(path); },

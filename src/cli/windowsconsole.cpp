@@ -164,6 +164,22 @@ unsigned columns() {
     return 80;
 }
 
+bool movesCursor() {
+    bool all = true;
+    bool any = false;
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = GetStdHandle(which);
+        DWORD mode = 0;
+        if (!GetConsoleMode(handle, &mode)) {
+            continue;  // not a console: nothing is drawn in place there
+        }
+        any = true;
+        all = all && ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                      SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0);
+    }
+    return any && all;
+}
+
 int handleControl(unsigned long event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         return 0;  // closing the console, logging off: the system's own handling

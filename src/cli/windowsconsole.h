@@ -26,6 +26,10 @@ Streams standardStreams();
 // The width of the console's screen buffer, in columns; 80 without a console.
 unsigned columns();
 
+// Whether the console moves its cursor when told (ECMA-48), after asking it to: a service
+// bench's lines are then redrawn in place. Consoles before Windows 10 cannot.
+bool movesCursor();
+
 // Ctrl-C and Ctrl-Break from now on set the flag that interrupted() reads; a second one ends the
 // program at once, as the system would.
 void catchInterrupt();

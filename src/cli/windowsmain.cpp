@@ -94,6 +94,7 @@ int wmain(int argc, wchar_t** argv) {
                                   .inIsTerminal = streams.inIsConsole,
                                   .outIsTerminal = streams.outIsConsole,
                                   .errIsTerminal = streams.errIsConsole,
+                                  .terminalMovesCursor = zelmark::console::movesCursor(),
                                   .openDevice = openDevice,
                                   .attachedDevices = attachedDevices,
                                   .interrupted = zelmark::console::interrupted,
