@@ -27,6 +27,7 @@
 
 #include "devicelink.h"
 #include "flashprocess.h"
+#include "forwardingusb.h"
 #include "imageheader.h"
 #include "protocol.h"
 #include "siusbxplibrary.h"
@@ -48,42 +49,21 @@ std::filesystem::path programFolder() {
 }
 
 // Counts the bytes that cross the wire, at the program's side of the library.
-class CountingUsb final : public UsbXpress {
+class CountingUsb final : public ForwardingUsb {
 public:
-    explicit CountingUsb(UsbXpress& inner) : inner_(inner) {}
+    explicit CountingUsb(UsbXpress& inner) : ForwardingUsb(inner) {}
     std::uint64_t bytes = 0;
 
-    SiStatus SI_GetNumDevices(std::uint32_t* n) override { return inner_.SI_GetNumDevices(n); }
-    SiStatus SI_GetProductString(std::uint32_t d, char* b, std::uint32_t o) override {
-        return inner_.SI_GetProductString(d, b, o);
-    }
-    SiStatus SI_Open(std::uint32_t d, SiHandle* h) override { return inner_.SI_Open(d, h); }
-    SiStatus SI_Close(SiHandle h) override { return inner_.SI_Close(h); }
-    SiStatus SI_SetBaudRate(SiHandle h, std::uint32_t r) override {
-        return inner_.SI_SetBaudRate(h, r);
-    }
-    SiStatus SI_SetTimeouts(std::uint32_t r, std::uint32_t w) override {
-        return inner_.SI_SetTimeouts(r, w);
-    }
     SiStatus SI_Write(SiHandle h, const void* b, std::uint32_t n, std::uint32_t* done) override {
-        const SiStatus status = inner_.SI_Write(h, b, n, done);
+        const SiStatus status = inner().SI_Write(h, b, n, done);
         bytes += *done;
         return status;
-    }
-    SiStatus SI_CheckRXQueue(SiHandle h, std::uint32_t* n, std::uint32_t* q) override {
-        return inner_.SI_CheckRXQueue(h, n, q);
     }
     SiStatus SI_Read(SiHandle h, void* b, std::uint32_t n, std::uint32_t* done) override {
-        const SiStatus status = inner_.SI_Read(h, b, n, done);
+        const SiStatus status = inner().SI_Read(h, b, n, done);
         bytes += *done;
         return status;
     }
-    SiStatus waitForReceive(SiHandle h, std::uint32_t t) override {
-        return inner_.waitForReceive(h, t);
-    }
-
-private:
-    UsbXpress& inner_;
 };
 
 // The device's own time before its answers for the query and the update, and its refusals:

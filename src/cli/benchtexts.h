@@ -12,23 +12,6 @@ inline constexpr Texts VerifyUnplug{
     .english =
         "Unplug the Zelmark and connect it again: its new version is read then (waiting "
         "up to %1 s)."};
-inline constexpr Texts Verified{.danish = "verificeret %1", .english = "verified %1"};
-inline constexpr Texts StillReports{.danish = "enheden viser stadig %1",
-                                    .english = "the device still reports %1"};
-inline constexpr Texts ReportsOther{.danish = "enheden viser %1, ikke %2",
-                                    .english = "the device reports %1, not %2"};
-inline constexpr Texts NotUnplugged{
-    .danish = "enheden blev ikke taget ud inden for %1 s; dens version er ikke læst",
-    .english = "the device was not unplugged within %1 s; its version was not read"};
-inline constexpr Texts NotReconnected{
-    .danish = "enheden blev ikke sat i igen inden for %1 s; dens version er ikke læst",
-    .english = "the device was not connected again within %1 s; its version was not read"};
-inline constexpr Texts VersionUnreadable{
-    .danish = "enheden kom igen, men dens version kunne ikke læses",
-    .english = "the device came back, but its version could not be read"};
-inline constexpr Texts VerifyStopped{
-    .danish = "afbrudt før versionen blev læst; selve opdateringen gik igennem",
-    .english = "interrupted before the version was read; the update itself went through"};
 inline constexpr Texts NotVerifiedLine{.danish = "Opdateringen er ikke bekræftet: %1.",
                                        .english = "The update is not confirmed: %1."};
 

@@ -85,31 +85,11 @@ void UpdateRecorder::readingEnded(const DeviceReading& reading) {
     }
 }
 
+// In the words the tool says it in, after the transfer's outcome.
 void UpdateRecorder::versionChecked(const VersionCheck& check) {
-    if (!record_) {
-        return;
-    }
-    std::string& outcome = record_->outcome;
-    switch (check.result) {
-        case VersionCheck::Result::Verified:
-            outcome += "; connected again, the device reports the new version";
-            return;
-        case VersionCheck::Result::OtherVersion:
-            outcome += "; connected again, the device reports version " +
-                       VersionText(check.reading.info.currentVersion);
-            return;
-        case VersionCheck::Result::NotUnplugged:
-            outcome += "; the device was not unplugged for the version check";
-            return;
-        case VersionCheck::Result::NotReconnected:
-            outcome += "; the device was not connected again for the version check";
-            return;
-        case VersionCheck::Result::Unreadable:
-            outcome += "; connected again, the device's version could not be read";
-            return;
-        case VersionCheck::Result::Stopped:
-            outcome += "; the version check was stopped by the user";
-            return;
+    if (record_ && record_->info) {
+        record_->outcome += "; " + words::versionCheckText(check, record_->info->currentVersion,
+                                                           record_->image, LangEnglish);
     }
 }
 

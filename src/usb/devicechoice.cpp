@@ -6,7 +6,7 @@ namespace zelmark {
 
 std::uint32_t DeviceChoice::attachedCount() {
     std::uint32_t count = 0;
-    if (backend_.SI_GetNumDevices(&count) != SiSuccess) {
+    if (inner().SI_GetNumDevices(&count) != SiSuccess) {
         return 0;
     }
     return count;
@@ -23,7 +23,7 @@ std::optional<std::uint32_t> DeviceChoice::current() {
     std::vector<std::uint32_t> carrying;
     for (std::uint32_t index = 0; index < count; ++index) {
         char serial[SiMaxDeviceStringLength] = {};
-        if (backend_.SI_GetProductString(index, serial, SiReturnSerialNumber) == SiSuccess &&
+        if (inner().SI_GetProductString(index, serial, SiReturnSerialNumber) == SiSuccess &&
             chosen_->usbSerial == serial) {
             if (index == chosen_->index) {
                 return index;
@@ -55,7 +55,7 @@ SiStatus DeviceChoice::SI_GetProductString(std::uint32_t deviceNum, char* buffer
     if (!device) {
         return SiDeviceNotFound;
     }
-    return backend_.SI_GetProductString(*device, buffer, options);
+    return inner().SI_GetProductString(*device, buffer, options);
 }
 
 SiStatus DeviceChoice::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
@@ -69,7 +69,7 @@ SiStatus DeviceChoice::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     if (!device) {
         return SiDeviceNotFound;
     }
-    return backend_.SI_Open(*device, handle);
+    return inner().SI_Open(*device, handle);
 }
 
 }  // namespace zelmark

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "usbheader.h"
+#include "forwardingusb.h"
 
 // Which of the attached Zelmarks a program talks to, decided here for every program: both
 // windows, the demo and zelmark-flash reach their backend through this layer alone.
@@ -25,45 +25,22 @@ struct ChosenDevice {
     std::string usbSerial;
 };
 
-class DeviceChoice final : public UsbXpress {
+class DeviceChoice final : public ForwardingUsb {
 public:
     explicit DeviceChoice(UsbXpress& backend, std::optional<ChosenDevice> chosen = std::nullopt)
-        : backend_(backend), chosen_(std::move(chosen)) {}
+        : ForwardingUsb(backend), chosen_(std::move(chosen)) {}
 
     // Without a choice: the backend's count. With one: 1 while the chosen device is attached.
     SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
     SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,
                                  std::uint32_t options) override;
     SiStatus SI_Open(std::uint32_t deviceNum, SiHandle* handle) override;
-    SiStatus SI_Close(SiHandle handle) override { return backend_.SI_Close(handle); }
-    SiStatus SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) override {
-        return backend_.SI_SetBaudRate(handle, baudRate);
-    }
-    SiStatus SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) override {
-        return backend_.SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
-    }
-    SiStatus SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
-                      std::uint32_t* bytesWritten) override {
-        return backend_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
-    }
-    SiStatus SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
-                             std::uint32_t* queueStatus) override {
-        return backend_.SI_CheckRXQueue(handle, numBytesInQueue, queueStatus);
-    }
-    SiStatus SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
-                     std::uint32_t* bytesReturned) override {
-        return backend_.SI_Read(handle, buffer, bytesToRead, bytesReturned);
-    }
-    SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override {
-        return backend_.waitForReceive(handle, timeoutMs);
-    }
 
 private:
     std::uint32_t attachedCount();
     // The backend's number of the device meant now; none when it is not attached.
     std::optional<std::uint32_t> current();
 
-    UsbXpress& backend_;
     std::optional<ChosenDevice> chosen_;
 };
 

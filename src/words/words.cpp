@@ -1,5 +1,6 @@
 #include "words.h"
 
+#include "boxtexts.h"
 #include "imageheader.h"
 #include "protocol.h"
 #include "versiontext.h"
@@ -78,6 +79,31 @@ std::string failureReason(const TransferResult& result, std::uint8_t language) {
                                  ? std::string("NAK")
                                  : hexNumber(static_cast<unsigned>(result.lastReply), 4))
                         .str();
+}
+
+std::string versionCheckText(const VersionCheck& check, std::uint16_t before, ImageBytes image,
+                             std::uint8_t language) {
+    constexpr unsigned waitS = protocol::ReconnectWaitMs / 1000;
+    // The version as the window's device box shows it: "Corrupt" for a damaged program.
+    const std::string shown = deviceBoxTexts(check.reading.info).currentVersion;
+    switch (check.result) {
+        case VersionCheck::Result::Verified:
+            return say(Verified, language).arg(shown);
+        case VersionCheck::Result::OtherVersion:
+            if (check.reading.info.currentVersion == before) {
+                return say(StillReports, language).arg(shown);
+            }
+            return say(ReportsOther, language).arg(shown, VersionText(MainVersion(image)));
+        case VersionCheck::Result::NotUnplugged:
+            return say(NotUnplugged, language).arg(waitS);
+        case VersionCheck::Result::NotReconnected:
+            return say(NotReconnected, language).arg(waitS);
+        case VersionCheck::Result::Unreadable:
+            return say(VersionUnreadable, language);
+        case VersionCheck::Result::Stopped:
+            return say(VerifyStopped, language);
+    }
+    return {};
 }
 
 }  // namespace zelmark::words

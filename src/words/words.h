@@ -8,6 +8,7 @@
 #include "firmwareimage.h"
 #include "message.h"
 #include "textcatalogue.h"
+#include "versioncheck.h"
 
 // The words zelmark-flash says and the update records hold alike, in Danish and English (UTF-8):
 // what a verdict is called, why a device is refused, which block a transfer reached and why it
@@ -38,6 +39,25 @@ inline constexpr Texts NoAck{.danish = "intet ACK efter %1 forsøg",
 inline constexpr Texts NoReply{.danish = ", intet svar", .english = ", no reply"};
 inline constexpr Texts LastReply{.danish = ", sidste svar %1", .english = ", last reply %1"};
 
+// How the check of the new version after an update ended.
+inline constexpr Texts Verified{.danish = "verificeret %1", .english = "verified %1"};
+inline constexpr Texts StillReports{.danish = "enheden viser stadig %1",
+                                    .english = "the device still reports %1"};
+inline constexpr Texts ReportsOther{.danish = "enheden viser %1, ikke %2",
+                                    .english = "the device reports %1, not %2"};
+inline constexpr Texts NotUnplugged{
+    .danish = "enheden blev ikke taget ud inden for %1 s; dens version er ikke læst",
+    .english = "the device was not unplugged within %1 s; its version was not read"};
+inline constexpr Texts NotReconnected{
+    .danish = "enheden blev ikke sat i igen inden for %1 s; dens version er ikke læst",
+    .english = "the device was not connected again within %1 s; its version was not read"};
+inline constexpr Texts VersionUnreadable{
+    .danish = "enheden kom igen, men dens version kunne ikke læses",
+    .english = "the device came back, but its version could not be read"};
+inline constexpr Texts VerifyStopped{
+    .danish = "afbrudt før versionen blev læst; selve opdateringen gik igennem",
+    .english = "interrupted before the version was read; the update itself went through"};
+
 // The verdict's name in the JSON reports: "ready", "wrong-updater", "wrong-submodel",
 // "wrong-model".
 const char* verdictName(Verdict verdict);
@@ -54,5 +74,10 @@ std::string blockName(unsigned frame, std::uint8_t language);
 std::string blockPlace(const TransferProgress& at, std::uint8_t language);
 // Why a transfer's frame was not acknowledged: gone, or the attempts and the last reply.
 std::string failureReason(const TransferResult& result, std::uint8_t language);
+
+// How the check of the new version ended: "verified 1.05", "the device still reports 1.04"
+// (before: the version read before the update).
+std::string versionCheckText(const VersionCheck& check, std::uint16_t before, ImageBytes image,
+                             std::uint8_t language);
 
 }  // namespace zelmark::words

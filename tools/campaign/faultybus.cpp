@@ -17,22 +17,13 @@ bool isBlockFrame(const std::uint8_t* bytes, std::uint32_t size) {
 
 FaultyBus::FaultyBus(VirtualBus& bus, std::size_t faulty, Clock& clock,
                      const FaultSchedule& schedule)
-    : bus_(bus), faulty_(faulty), clock_(clock), schedule_(schedule) {}
+    : ForwardingUsb(bus), bus_(bus), faulty_(faulty), clock_(clock), schedule_(schedule) {}
 
 // Counted as the program would count them, at the moment it acts.
 bool FaultyBus::severalAttached() const {
     std::uint32_t attached = 0;
     bus_.SI_GetNumDevices(&attached);
     return attached > 1;
-}
-
-SiStatus FaultyBus::SI_GetNumDevices(std::uint32_t* numDevices) {
-    return bus_.SI_GetNumDevices(numDevices);
-}
-
-SiStatus FaultyBus::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
-                                        std::uint32_t options) {
-    return bus_.SI_GetProductString(deviceNum, buffer, options);
 }
 
 SiStatus FaultyBus::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
@@ -45,18 +36,6 @@ SiStatus FaultyBus::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
         }
     }
     return status;
-}
-
-SiStatus FaultyBus::SI_Close(SiHandle handle) {
-    return bus_.SI_Close(handle);
-}
-
-SiStatus FaultyBus::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
-    return bus_.SI_SetBaudRate(handle, baudRate);
-}
-
-SiStatus FaultyBus::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
-    return bus_.SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
 }
 
 void FaultyBus::noteRepeat(const std::uint8_t* bytes, std::uint32_t size) {
@@ -125,11 +104,6 @@ SiStatus FaultyBus::writeToFaulty(SiHandle handle, const std::uint8_t* bytes,
     return status;
 }
 
-SiStatus FaultyBus::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
-                                    std::uint32_t* queueStatus) {
-    return bus_.SI_CheckRXQueue(handle, numBytesInQueue, queueStatus);
-}
-
 SiStatus FaultyBus::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                             std::uint32_t* bytesReturned) {
     const SiStatus status = bus_.SI_Read(handle, buffer, bytesToRead, bytesReturned);
@@ -137,10 +111,6 @@ SiStatus FaultyBus::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesTo
         record_.lastHeardUs = clock_.nowUs();
     }
     return status;
-}
-
-SiStatus FaultyBus::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
-    return bus_.waitForReceive(handle, timeoutMs);
 }
 
 }  // namespace zelmark::campaign

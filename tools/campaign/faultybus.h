@@ -6,7 +6,7 @@
 
 #include "clock.h"
 #include "faultschedule.h"
-#include "usbheader.h"
+#include "forwardingusb.h"
 #include "virtualbus.h"
 
 // The line of one campaign run: a bus of virtual Zelmarks behind the nine calls, with what the
@@ -30,27 +30,18 @@ struct BusRecord {
     unsigned blockFramesToOthers = 0;
 };
 
-class FaultyBus final : public UsbXpress {
+class FaultyBus final : public ForwardingUsb {
 public:
     // faulty: the bus's number (as added) of the schedule's device.
     FaultyBus(VirtualBus& bus, std::size_t faulty, Clock& clock, const FaultSchedule& schedule);
 
     const BusRecord& record() const { return record_; }
 
-    SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
-    SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,
-                                 std::uint32_t options) override;
     SiStatus SI_Open(std::uint32_t deviceNum, SiHandle* handle) override;
-    SiStatus SI_Close(SiHandle handle) override;
-    SiStatus SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) override;
-    SiStatus SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) override;
     SiStatus SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                       std::uint32_t* bytesWritten) override;
-    SiStatus SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
-                             std::uint32_t* queueStatus) override;
     SiStatus SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                      std::uint32_t* bytesReturned) override;
-    SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override;
 
 private:
     bool severalAttached() const;

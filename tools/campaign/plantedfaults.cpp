@@ -8,7 +8,7 @@ namespace zelmark::campaign {
 
 SiStatus PlantedLibrary::SI_Close(SiHandle handle) {
     clock_.sleepUs(planted_.closeTakesUs);
-    return line_.SI_Close(handle);
+    return inner().SI_Close(handle);
 }
 
 SiStatus PlantedLibrary::SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
@@ -26,7 +26,7 @@ SiStatus PlantedLibrary::SI_Write(SiHandle handle, const void* buffer, std::uint
     }
     SiStatus status = SiSuccess;
     for (unsigned i = 0; i < times && status == SiSuccess; ++i) {
-        status = line_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
+        status = inner().SI_Write(handle, buffer, bytesToWrite, bytesWritten);
     }
     return status;
 }

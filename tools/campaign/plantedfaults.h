@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "clock.h"
-#include "usbheader.h"
+#include "forwardingusb.h"
 
 // Faults the tests plant in a campaign run, each to show that a rule catches what it is there
 // for: a program fault no schedule can bring about. The campaign itself never plants one.
@@ -27,44 +27,16 @@ struct PlantedFaults {
 };
 
 // A device library with the planted faults, over the line.
-class PlantedLibrary final : public UsbXpress {
+class PlantedLibrary final : public ForwardingUsb {
 public:
     PlantedLibrary(UsbXpress& line, Clock& clock, const PlantedFaults& planted)
-        : line_(line), clock_(clock), planted_(planted) {}
+        : ForwardingUsb(line), clock_(clock), planted_(planted) {}
 
-    SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override {
-        return line_.SI_GetNumDevices(numDevices);
-    }
-    SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,
-                                 std::uint32_t options) override {
-        return line_.SI_GetProductString(deviceNum, buffer, options);
-    }
-    SiStatus SI_Open(std::uint32_t deviceNum, SiHandle* handle) override {
-        return line_.SI_Open(deviceNum, handle);
-    }
     SiStatus SI_Close(SiHandle handle) override;
-    SiStatus SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) override {
-        return line_.SI_SetBaudRate(handle, baudRate);
-    }
-    SiStatus SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) override {
-        return line_.SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
-    }
     SiStatus SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                       std::uint32_t* bytesWritten) override;
-    SiStatus SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
-                             std::uint32_t* queueStatus) override {
-        return line_.SI_CheckRXQueue(handle, numBytesInQueue, queueStatus);
-    }
-    SiStatus SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
-                     std::uint32_t* bytesReturned) override {
-        return line_.SI_Read(handle, buffer, bytesToRead, bytesReturned);
-    }
-    SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override {
-        return line_.waitForReceive(handle, timeoutMs);
-    }
 
 private:
-    UsbXpress& line_;
     Clock& clock_;
     PlantedFaults planted_;
     bool firstBlockWritten_ = false;
