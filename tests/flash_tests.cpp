@@ -612,6 +612,26 @@ TEST(FlashTool, RecordsOfEachExchange) {
     }
 }
 
+// Trying the tool out never pushes a real device's record out: one real exchange, then 25 with
+// the virtual Zelmark, and the real record is still there, and the one --last prints.
+TEST(FlashTool, VirtualExchangesNeverPushARealRecordOut) {
+    TempDir home;
+    InProcess tool;
+    tool.recordsFolder = home.path() / "records";
+    tool.builtInSimulation = true;
+    tool.setup = [](VirtualZelmark& d) { d.device().identity.serial = 777; };
+    ASSERT_EQ(tool.run({"info"}).code, ExitSuccess);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(tool.run({"--simulate", "info"}).code, ExitSuccess);
+    }
+    EXPECT_EQ(RecordFolder(tool.recordsFolder).records().size(), 1u);
+    EXPECT_EQ(RecordFolder(virtualRecordsFolder(tool.recordsFolder)).records().size(), RecordsKept);
+    const Outcome list = tool.run({"records"});
+    EXPECT_TRUE(contains(list.out, "serial 777  information query")) << list.out;
+    const Outcome last = tool.run({"records", "--last"});
+    EXPECT_TRUE(contains(last.out, "Serial number: 777\n")) << last.out;
+}
+
 // A record is in English whatever the run's language, the text shown quoted as it was shown in
 // Danish; the device's values read as the device box shows them.
 TEST(FlashTool, RecordOfADanishRunIsInEnglish) {

@@ -293,6 +293,28 @@ TEST_F(StandInFixture, SettingsFilePlugsAndPullsTheCableWhileTheProgramRuns) {
     EXPECT_EQ(library.SI_Write(handle, command, sizeof command, &written), SiIoFailed);
 }
 
+// After a completed update the device, unplugged and connected again, starts its new program
+// and reports its version, as --verify reads it.
+TEST_F(StandInFixture, NewVersionIsReportedAfterAnUpdateAndANewConnection) {
+    const std::filesystem::path settings = dir.file("standin.txt");
+    std::ofstream(settings) << "cable=in\n";
+    useDevice("preset=fit");
+    useSettingsFile(settings);
+    SiUsbXpLibrary library;
+    DeviceLink link(library, clock, embeddedImage());
+    MemoryReplyStore store;
+    ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
+    EXPECT_EQ(link.deviceInfo().currentVersion, 104);
+    TransferObserver observer;
+    ASSERT_EQ(link.sendFirmware(observer).outcome, TransferOutcome::Completed);
+    std::ofstream(settings) << "cable=out\n";
+    EXPECT_FALSE(link.deviceAttached());
+    std::ofstream(settings) << "cable=in\n";
+    ASSERT_TRUE(link.deviceAttached());
+    ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
+    EXPECT_EQ(link.deviceInfo().currentVersion, MainVersion(embeddedImage()));
+}
+
 TEST(SiUsbXpLibraryMissing, ReportsWhatIsMissingAndFindsNoDevice) {
     TempDir dir;
     const std::filesystem::path junk = dir.file("SiUSBXp.dll");
