@@ -69,7 +69,10 @@ private:
     void closeTraces();
     int readAll();
     int stopForProblems();
+    std::vector<std::size_t> sortOutFitting(std::vector<DeviceInfo>& checked);
+    int askToSend(std::size_t fitting);
     int updateFitting();
+    void showUpdateEvent(const BenchEvent& event, BenchDisplay& display, std::size_t row);
     void drawTable();
     void drawSummary();
     void finishRecords();
@@ -260,9 +263,10 @@ int BenchCommand::stopForProblems() {
     return report_.fail(ExitBenchStopped, "bench-stopped", said, report_.text(BenchStopped));
 }
 
-int BenchCommand::updateFitting() {
+// The devices that fit, in bench order, with what was read of each; the others are refused
+// and get no transfer.
+std::vector<std::size_t> BenchCommand::sortOutFitting(std::vector<DeviceInfo>& checked) {
     std::vector<std::size_t> fitting;
-    std::vector<DeviceInfo> checked;
     for (std::size_t i = 0; i < readings_.size(); ++i) {
         if (readings_[i].read() && readings_[i].verdict == Verdict::Ready) {
             fitting.push_back(i);
@@ -275,20 +279,32 @@ int BenchCommand::updateFitting() {
                                       .seconds = 0};
         }
     }
+    return fitting;
+}
+
+// One question for the whole bench; ExitSuccess when the user agrees.
+int BenchCommand::askToSend(std::size_t fitting) {
+    if (confirmed(options_, env_, report_, report_.text(ConfirmBench).arg(fitting).str()) &&
+        !env_.interrupted()) {
+        return ExitSuccess;
+    }
+    stoppedBecause_ = "declined: nothing was sent";
+    if (env_.interrupted()) {
+        return report_.fail(ExitInterrupted, "interrupted", report_.text(InterruptedNothingSent));
+    }
+    return report_.fail(ExitInterrupted, "declined", report_.text(NothingSent));
+}
+
+int BenchCommand::updateFitting() {
+    std::vector<DeviceInfo> checked;
+    const std::vector<std::size_t> fitting = sortOutFitting(checked);
     if (fitting.empty()) {
         drawSummary();
         return report_.fail(ExitRefused, "refused", report_.text(NoneFits));
     }
-    if (!confirmed(options_, env_, report_, report_.text(ConfirmBench).arg(fitting.size()).str()) ||
-        env_.interrupted()) {
-        stoppedBecause_ = "declined: nothing was sent";
-        if (env_.interrupted()) {
-            return report_.fail(ExitInterrupted, "interrupted",
-                                report_.text(InterruptedNothingSent));
-        }
-        return report_.fail(ExitInterrupted, "declined", report_.text(NothingSent));
+    if (const int code = askToSend(fitting.size()); code != ExitSuccess) {
+        return code;
     }
-
     std::vector<std::string> labels;
     for (const std::size_t i : fitting) {
         labels.push_back(label(i));
@@ -297,47 +313,11 @@ int BenchCommand::updateFitting() {
         report_.talk(),
         (report_.json() ? env_.errIsTerminal : env_.outIsTerminal) && env_.terminalMovesCursor,
         env_.columns, labels, std::vector<std::string>(fitting.size(), report_.text(Queued)));
-    auto rowOf = [&fitting](std::size_t device) {
-        return static_cast<std::size_t>(std::find(fitting.begin(), fitting.end(), device) -
-                                        fitting.begin());
-    };
     bench_->startUpdates(fitting, checked);
     pumpStage([&](const BenchEvent& event) {
-        const std::size_t row = rowOf(event.device);
-        Json line = deviceHead(event.device);
-        switch (event.kind) {
-            case BenchEvent::Kind::TransferStarted:
-                display.show(row, report_.text(Rereading), false);
-                line["event"] = "transfer-started";
-                emit(std::move(line));
-                break;
-            case BenchEvent::Kind::Progress: {
-                const bool tenth =
-                    event.progress.frame % 10 == 0 || event.progress.frame == TransferFrameCount;
-                display.show(row, blockName(event.progress.frame, report_.language()), tenth);
-                if (tenth) {
-                    line["event"] = "progress";
-                    line["frame"] = event.progress.frame;
-                    line["block"] = blockName(event.progress.frame, LangEnglish);
-                    emit(std::move(line));
-                }
-                break;
-            }
-            case BenchEvent::Kind::WaitingForReconnect:
-                display.show(row, report_.text(ReconnectNow), true);
-                line["event"] = "waiting-for-reconnect";
-                emit(std::move(line));
-                break;
-            case BenchEvent::Kind::Finished:
-                results_[event.device] = event.result;
-                display.show(row, outcomeText(event.device), true);
-                line = deviceSummary(event.device);
-                line["event"] = "finished";
-                emit(std::move(line));
-                break;
-            default:
-                break;
-        }
+        const auto row = static_cast<std::size_t>(
+            std::find(fitting.begin(), fitting.end(), event.device) - fitting.begin());
+        showUpdateEvent(event, display, row);
     });
     display.finish();
     drawSummary();
@@ -346,6 +326,46 @@ int BenchCommand::updateFitting() {
         report_.fail(code, "interrupted", report_.text(OutcomeStopped));
     }
     return code;
+}
+
+// An event of a device's update: its line on the screen, and with --json a line of JSON.
+void BenchCommand::showUpdateEvent(const BenchEvent& event, BenchDisplay& display,
+                                   std::size_t row) {
+    Json line = deviceHead(event.device);
+    switch (event.kind) {
+        case BenchEvent::Kind::Rechecking:
+            display.show(row, report_.text(Rereading), false);
+            return;
+        case BenchEvent::Kind::TransferStarted:
+            display.show(row, report_.text(Sending), false);
+            line["event"] = "transfer-started";
+            break;
+        case BenchEvent::Kind::Progress: {
+            const unsigned frame = event.progress.frame;
+            const bool tenth = frame % 10 == 0 || frame == TransferFrameCount;
+            display.show(row, blockName(frame, report_.language()), tenth);
+            if (!tenth) {
+                return;
+            }
+            line["event"] = "progress";
+            line["frame"] = frame;
+            line["block"] = blockName(frame, LangEnglish);
+            break;
+        }
+        case BenchEvent::Kind::WaitingForReconnect:
+            display.show(row, report_.text(ReconnectNow), true);
+            line["event"] = "waiting-for-reconnect";
+            break;
+        case BenchEvent::Kind::Finished:
+            results_[event.device] = event.result;
+            display.show(row, outcomeText(event.device), true);
+            line = deviceSummary(event.device);
+            line["event"] = "finished";
+            break;
+        default:
+            return;
+    }
+    emit(std::move(line));
 }
 
 // 0 only when every device taken was updated.

@@ -50,6 +50,7 @@ inline constexpr Texts ConfirmBench{
     .english = "Send the new firmware to the %1 Zelmarks that fit? [y/N] "};
 inline constexpr Texts Queued{.danish = "venter", .english = "waiting"};
 inline constexpr Texts Rereading{.danish = "læser igen", .english = "reading again"};
+inline constexpr Texts Sending{.danish = "sender", .english = "sending"};
 inline constexpr Texts ReconnectNow{.danish = "tag den ud og sæt den i igen",
                                     .english = "unplug it and connect it again"};
 inline constexpr Texts OutcomeUpdated{.danish = "opdateret", .english = "updated"};

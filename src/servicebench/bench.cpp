@@ -171,6 +171,10 @@ BenchResult Bench::updateOne(std::size_t index, const DeviceInfo& checked) {
         result.outcome = BenchOutcome::Stopped;
         return result;
     }
+    BenchEvent rechecking;
+    rechecking.kind = BenchEvent::Kind::Rechecking;
+    rechecking.device = index;
+    mailbox_.post(std::move(rechecking));
     result.reading = readDevice(*station.link);
     UpdateRecorder* recorder = station.stack->recorder();
     if (recorder) {

@@ -35,6 +35,7 @@ struct BenchResult {
 struct BenchEvent {
     enum class Kind {
         Read,                 // a device's information query ended: reading
+        Rechecking,           // a device's turn has come: it is read again before its transfer
         TransferStarted,      // a device was read again, is the one checked, and gets the image
         Progress,             // a frame was acknowledged: progress
         WaitingForReconnect,  // the transfer completed; the device is to be unplugged and
