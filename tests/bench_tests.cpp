@@ -249,6 +249,17 @@ TEST(ServiceBench, JsonLinesAndSummary) {
     EXPECT_EQ(devices[2]["outcome"], "refused");
     EXPECT_EQ(devices[2]["verdict"], "wrong-model");
     EXPECT_FALSE(devices[2].contains("frames"));
+
+    // A bench stopped before anything was sent tells of its devices too.
+    const Outcome stopped = bench.run({"update", "--all", "--yes", "--json", "--expect", "4"});
+    EXPECT_EQ(stopped.code, ExitBenchStopped);
+    const std::string lastLine =
+        stopped.out.substr(stopped.out.rfind('\n', stopped.out.size() - 2) + 1);
+    const nlohmann::json last = nlohmann::json::parse(lastLine);
+    EXPECT_EQ(last["exitCode"], ExitBenchStopped) << stopped.out;
+    EXPECT_EQ(last["error"], "bench-stopped");
+    ASSERT_EQ(last["devices"].size(), 3u) << last;
+    EXPECT_EQ(last["devices"][0]["outcome"], "not-sent");
 }
 
 // Ctrl-C stops every transfer at its next frame boundary and closes each device. The devices

@@ -75,6 +75,7 @@ private:
     void showUpdateEvent(const BenchEvent& event, BenchDisplay& display, std::size_t row);
     void drawTable();
     void drawSummary();
+    void reportDevices();
     void finishRecords();
     int exitCode() const;
 
@@ -135,8 +136,33 @@ int BenchCommand::run() {
     if (code == ExitSuccess && options_.command == "update") {
         code = updateFitting();
     }
+    reportDevices();
     finishRecords();
     return code;
+}
+
+// The summary's "devices": each device as far as it came, whatever ended the bench.
+void BenchCommand::reportDevices() {
+    Json devices = Json::array();
+    for (std::size_t i = 0; i < readings_.size(); ++i) {
+        if (results_[i]) {
+            devices.push_back(deviceSummary(i));
+            continue;
+        }
+        Json fields = deviceHead(i);
+        if (readings_[i].read()) {
+            fields.update(deviceFields(readings_[i].info, readings_[i].verdict, report_));
+        } else {
+            fields["error"] = readingProblem(readings_[i]);
+        }
+        if (options_.command == "update") {
+            fields["outcome"] = "not-sent";  // the bench stopped, or the user said no
+        }
+        devices.push_back(std::move(fields));
+    }
+    if (!readings_.empty()) {
+        report_.set("devices", devices);
+    }
 }
 
 // --all, the --device numbers, the --port paths, or the --simulate presets.
@@ -513,7 +539,6 @@ void BenchCommand::drawSummary() {
         {"#", report_.text(ColumnSerial), report_.text(ColumnBefore), report_.text(ColumnAfter),
          report_.text(ColumnTime), report_.text(ColumnOutcome)}};
     std::size_t updated = 0;
-    Json devices = Json::array();
     for (std::size_t i = 0; i < results_.size(); ++i) {
         if (!results_[i]) {
             continue;
@@ -529,9 +554,7 @@ void BenchCommand::drawSummary() {
         updated += result.outcome == BenchOutcome::Updated ? 1 : 0;
         rows.push_back({std::to_string(i), before.serialNumber, before.currentVersion, after,
                         decimal(result.seconds, 1, report_.language()) + " s", outcomeText(i)});
-        devices.push_back(deviceSummary(i));
     }
-    report_.set("devices", devices);
     std::ostream& out = report_.talk();
     for (const std::string& line : tableLines(rows)) {
         out << line << "\n";
