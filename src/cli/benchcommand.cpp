@@ -59,14 +59,14 @@ class BenchCommand {
 public:
     BenchCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport& report)
         : options_(options), env_(env), report_(report) {}
-    ~BenchCommand() { closeTraces(); }
+    ~BenchCommand() { closeTraces(ExitSuccess); }
 
     int run();
 
 private:
     int chooseDevices();
     int openTraces();
-    void closeTraces();
+    int closeTraces(int code);
     int readAll();
     int stopForProblems();
     std::vector<std::size_t> sortOutFitting(std::vector<DeviceInfo>& checked);
@@ -95,6 +95,7 @@ private:
     FlashReport& report_;
     std::vector<FlashDevice> devices_;
     std::vector<std::unique_ptr<TraceFile>> traces_;
+    std::vector<std::string> tracePaths_;
     std::unique_ptr<Bench> bench_;
     std::vector<DeviceReading> readings_;
     std::vector<std::optional<BenchResult>> results_;
@@ -136,6 +137,8 @@ int BenchCommand::run() {
     if (code == ExitSuccess && options_.command == "update") {
         code = updateFitting();
     }
+    bench_->waitForStage();
+    code = closeTraces(code);
     reportDevices();
     finishRecords();
     return code;
@@ -209,6 +212,7 @@ int BenchCommand::openTraces() {
         file.replace_filename(whole.stem().string() + "-" + std::to_string(i) +
                               whole.extension().string());
         traces_.push_back(std::make_unique<TraceFile>());
+        tracePaths_.push_back(file.string());
         if (const int error = traces_.back()->open(file.string()); error != 0) {
             traces_.pop_back();
             return report_.fail(ExitUsage, "trace",
@@ -219,11 +223,19 @@ int BenchCommand::openTraces() {
     return ExitSuccess;
 }
 
-void BenchCommand::closeTraces() {
-    for (const auto& trace : traces_) {
-        trace->close();
+// A trace that could not be written in full is said, and turns a success into ExitTraceFailed,
+// as for one device.
+int BenchCommand::closeTraces(int code) {
+    for (std::size_t i = 0; i < traces_.size(); ++i) {
+        if (const int error = traces_[i]->close(); error != 0) {
+            report_.warn("traceError",
+                         report_.text(TraceWriteFailed)
+                             .arg(tracePaths_[i], fileError(error, options_.language)));
+            code = code == ExitSuccess ? ExitTraceFailed : code;
+        }
     }
     traces_.clear();
+    return code;
 }
 
 void BenchCommand::pumpStage(const std::function<void(const BenchEvent&)>& onEvent) {
