@@ -9,11 +9,16 @@
 
 # Wine (8.0 on this kernel) now and then fails to start a program when the kernel lays the new
 # process's memory out at random: CreateProcess fails with error 1359 (the new process ended in
-# its start-up without an exit code), or a test program ends before printing a word. A loop that
-# started a small program 25,000 times under this session saw it 3 times; with the layout fixed,
-# none in 10,000. Wine reserves fixed address ranges for itself as a process starts; Debian's wine
-# has no preloader to do that before anything else is mapped, so a random layout can put
-# something there first (the main stack lies in one of them about once in 500 processes).
+# its start-up without an exit code), or a test program ends before printing a word. It is
+# wine's, whatever the program: with the layout random, 45,000 starts each of a program that only
+# returns, of wine's own cmd.exe and of zelmark-flash.exe failed 4, 4 and 6 times, every time with
+# error 1359. With its messages on, wine says why: "failed to map the shared user data:
+# c0000018" (the address is taken). Wine maps that page at the fixed address 0x7ffe0000; Debian's
+# wine64 is a program placed at 0x7d000000 and has no preloader to reserve the page before
+# anything else is mapped, and with the layout random the kernel starts the process's heap
+# anywhere in the 1 GiB above the program: its first 0x21000 bytes cover the page about once in
+# 7,700 starts (21 failures seen in 186,061 starts, 24 foreseen). With the layout fixed the heap
+# starts at 0x7d005000, far below it, and the failure cannot happen.
 wine_session_fixed_layout() {
     if [ -z "${ZELMARK_WINE_FIXED_LAYOUT:-}" ] &&
         setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
