@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devicereading.h"
 #include "flashtexts.h"
 #include "openfailuretext.h"
 #include "recordfolder.h"
@@ -217,32 +218,28 @@ int FlashSession::interruptedNothingSent() {
 }
 
 int FlashSession::query() {
-    MemoryReplyStore reply;
-    QueryOutcome outcome = QueryOutcome::Read;
     querying_ = true;
     queryStartUs_ = device_.clock->nowUs();
     report_.set("device", where());
-    try {
-        outcome = link_->queryInformation(reply);
-    } catch (const IoError&) {
-        querying_ = false;
-        return queryFailed(reply);
-    }
+    const DeviceReading reading = readDevice(*link_);
     querying_ = false;
-    switch (outcome) {
-        case QueryOutcome::NotOpened:
-            return explainOpenFailure(link_->lastOpenStatus());
-        case QueryOutcome::DeviceGone:
+    switch (reading.result) {
+        case DeviceReading::Result::NotOpened:
+            return explainOpenFailure(reading.openStatus);
+        case DeviceReading::Result::Gone:
             return report_.fail(ExitNoDevice, "device-gone", report_.text(QueryGone).arg(where()),
                                 report_.text(QueryGoneFix));
-        case QueryOutcome::Read:
+        case DeviceReading::Result::NoAnswer:
+        case DeviceReading::Result::Unreadable:
+            return queryFailed(reading.replyBytes);
+        case DeviceReading::Result::Read:
             break;
     }
     if (env_.interrupted()) {
         return interruptedNothingSent();
     }
-    info_ = link_->deviceInfo();
-    verdict_ = link_->verdict();
+    info_ = reading.info;
+    verdict_ = reading.verdict;
     if (recorder_) {
         recorder_->deviceAnswered(info_, verdict_);
     }
@@ -250,16 +247,16 @@ int FlashSession::query() {
 }
 
 // The reply held no whole record: interrupted, nothing at all, or too little.
-int FlashSession::queryFailed(const MemoryReplyStore& reply) {
+int FlashSession::queryFailed(std::size_t replyBytes) {
     if (env_.interrupted()) {
         return interruptedNothingSent();
     }
-    if (reply.bytes().empty()) {
+    if (replyBytes == 0) {
         return report_.fail(ExitNoDevice, "no-answer", report_.text(NoAnswer).arg(where()),
                             report_.text(NoAnswerFix));
     }
     return report_.fail(ExitUnreadableReply, "unreadable-reply",
-                        report_.text(UnreadableReply).arg(where()).arg(reply.bytes().size()));
+                        report_.text(UnreadableReply).arg(where()).arg(replyBytes));
 }
 
 // The window's text where it has one for the reason, else the tool's own fix.

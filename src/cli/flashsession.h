@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,7 @@ private:
     int openTrace();
     int checkPort();
     int interruptedNothingSent();
-    int queryFailed(const MemoryReplyStore& reply);
+    int queryFailed(std::size_t replyBytes);
     void noticeWaiting();
 
     const FlashOptions& options_;
