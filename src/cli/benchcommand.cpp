@@ -31,10 +31,6 @@ namespace {
 // How often the program looks at Ctrl-C while it waits for the bench's events.
 constexpr std::chrono::milliseconds EventWait{50};
 
-std::string hex4(unsigned value) {
-    return hexNumber(value, 4);
-}
-
 // A table of text: each column as wide as its widest cell, two blanks between columns.
 std::vector<std::string> tableLines(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
@@ -525,14 +521,13 @@ std::string BenchCommand::outcomeText(std::size_t index) const {
                 return report_.text(OutcomeFailedBefore).arg(readingProblem(result.reading));
             }
             return report_.text(OutcomeFailed)
-                .arg(blockName(at.frame, report_.language()), hex4(at.flashAddress))
+                .arg(blockPlace(at, report_.language()))
                 .arg(failureReason(*result.transfer, report_));
         case BenchOutcome::Gone:
             if (!result.transfer || at.frame == 0) {
                 return report_.text(OutcomeGone);
             }
-            return report_.text(OutcomeGoneAt)
-                .arg(blockName(at.frame, report_.language()), hex4(at.flashAddress));
+            return report_.text(OutcomeGoneAt).arg(blockPlace(at, report_.language()));
         case BenchOutcome::Swapped:
             return report_.text(OutcomeSwapped).arg(result.reading.info.serial);
         case BenchOutcome::Stopped:

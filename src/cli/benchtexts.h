@@ -55,13 +55,11 @@ inline constexpr Texts ReconnectNow{.danish = "tag den ud og sæt den i igen",
                                     .english = "unplug it and connect it again"};
 inline constexpr Texts OutcomeUpdated{.danish = "opdateret", .english = "updated"};
 inline constexpr Texts OutcomeRefused{.danish = "afvist: %1", .english = "refused: %1"};
-inline constexpr Texts OutcomeFailed{.danish = "fejlede ved %1 (flash %2): %3",
-                                     .english = "failed at %1 (flash %2): %3"};
+inline constexpr Texts OutcomeFailed{.danish = "fejlede ved %1: %2", .english = "failed at %1: %2"};
 inline constexpr Texts OutcomeFailedBefore{.danish = "fejlede før overførslen: %1",
                                            .english = "failed before the transfer: %1"};
 inline constexpr Texts OutcomeGone{.danish = "forsvandt", .english = "gone"};
-inline constexpr Texts OutcomeGoneAt{.danish = "forsvandt ved %1 (flash %2)",
-                                     .english = "gone at %1 (flash %2)"};
+inline constexpr Texts OutcomeGoneAt{.danish = "forsvandt ved %1", .english = "gone at %1"};
 inline constexpr Texts OutcomeSwapped{
     .danish = "ikke sendt: en anden enhed (serienummer %1) svarede i stedet",
     .english = "not sent: another device (serial %1) answered in its place"};

@@ -110,15 +110,15 @@ inline constexpr Texts InterruptedBeforeFirstBlock{
     .danish = "Afbrudt før den første blok blev sendt; enheden er lukket.",
     .english = "Interrupted before the first block was sent; the device is closed."};
 inline constexpr Texts InterruptedAfter{
-    .danish = "Afbrudt efter at %1 (flash %2) blev kvitteret; enheden er lukket.",
-    .english = "Interrupted after %1 (flash %2) was acknowledged; the device is closed."};
+    .danish = "Afbrudt efter at %1 blev kvitteret; enheden er lukket.",
+    .english = "Interrupted after %1 was acknowledged; the device is closed."};
 inline constexpr Texts Vectors{.danish = ", vektorer", .english = ", vectors"};
 inline constexpr Texts Bytes{.danish = "%1 bytes", .english = "%1 bytes"};
 inline constexpr Texts Resends{.danish = "gensendt %1", .english = "resends %1"};
 inline constexpr Texts Done{.danish = "Færdig: %1 bytes, %2 s, %3 gensendelser.",
                             .english = "Done: %1 bytes, %2 s, %3 resends."};
-inline constexpr Texts TransferFailed{.danish = "Overførslen fejlede ved %1 (flash %2): %3.",
-                                      .english = "Transfer failed at %1 (flash %2): %3."};
+inline constexpr Texts TransferFailed{.danish = "Overførslen fejlede ved %1: %2.",
+                                      .english = "Transfer failed at %1: %2."};
 // After TxtUpdateIncomplete: how to try again with the tool.
 inline constexpr Texts TryAgain{
     .danish = "Tag USB kablet ud, sæt det i igen og kør opdateringen igen.",

@@ -11,6 +11,7 @@
 namespace zelmark {
 
 using words::blockName;
+using words::blockPlace;
 
 // A number with one or more decimals, with the language's decimal mark.
 std::string decimal(double value, int decimals, std::uint8_t language);

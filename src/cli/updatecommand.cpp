@@ -108,7 +108,7 @@ int transferFailed(const TransferResult& result, FlashReport& report) {
     const TransferProgress& at = result.progress;
     return report.fail(ExitTransferFailed, "transfer-failed",
                        report.text(TransferFailed)
-                           .arg(blockName(at.frame, report.language()), hex4(at.flashAddress))
+                           .arg(blockPlace(at, report.language()))
                            .arg(failureReason(result, report)),
                        tryAgain(report));
 }
@@ -119,8 +119,7 @@ int transferStopped(const TransferProgress& at, FlashReport& report) {
                            tryAgain(report));
     }
     return report.fail(ExitInterrupted, "interrupted",
-                       report.text(InterruptedAfter)
-                           .arg(blockName(at.frame, report.language()), hex4(at.flashAddress)),
+                       report.text(InterruptedAfter).arg(blockPlace(at, report.language())),
                        tryAgain(report));
 }
 
