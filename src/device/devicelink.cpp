@@ -24,7 +24,7 @@ bool DeviceLink::stopRequested() const {
 
 void DeviceLink::setTimeouts(std::uint32_t readMs, std::uint32_t writeMs) {
     readTimeoutMs_ = readMs;
-    usb_.SI_SetTimeouts(readMs, writeMs);
+    usb_.setDeviceTimeouts(DeviceHandle, readMs, writeMs);
 }
 
 // A write that reports fewer bytes than the frame's left no whole frame at the device, which

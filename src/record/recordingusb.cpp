@@ -58,4 +58,9 @@ SiStatus RecordingUsb::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) 
     return current().waitForReceive(handle, timeoutMs);
 }
 
+SiStatus RecordingUsb::setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                                std::uint32_t writeTimeoutMs) {
+    return current().setDeviceTimeouts(handle, readTimeoutMs, writeTimeoutMs);
+}
+
 }  // namespace zelmark

@@ -37,6 +37,8 @@ public:
     SiStatus SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                      std::uint32_t* bytesReturned) override;
     SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override;
+    SiStatus setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                               std::uint32_t writeTimeoutMs) override;
 
 private:
     UsbXpress& current() { return tracer_ ? *tracer_ : inner_; }

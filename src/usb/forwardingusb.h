@@ -42,6 +42,10 @@ public:
     SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override {
         return inner_.waitForReceive(handle, timeoutMs);
     }
+    SiStatus setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                               std::uint32_t writeTimeoutMs) override {
+        return inner_.setDeviceTimeouts(handle, readTimeoutMs, writeTimeoutMs);
+    }
 
 protected:
     UsbXpress& inner() { return inner_; }

@@ -166,4 +166,9 @@ SiStatus TracingUsb::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
     return inner_.waitForReceive(handle, timeoutMs);
 }
 
+SiStatus TracingUsb::setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                                std::uint32_t writeTimeoutMs) {
+    return inner_.setDeviceTimeouts(handle, readTimeoutMs, writeTimeoutMs);
+}
+
 }  // namespace zelmark

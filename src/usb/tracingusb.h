@@ -32,6 +32,8 @@ public:
     SiStatus SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                      std::uint32_t* bytesReturned) override;
     SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override;
+    SiStatus setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                               std::uint32_t writeTimeoutMs) override;
 
     // What a written frame is, from its first bytes.
     static std::string describeWrite(const std::uint8_t* bytes, std::uint32_t size,

@@ -60,6 +60,17 @@ public:
     // window alive between slices. A time-out is success with nothing queued; a failing device
     // gives its status.
     virtual SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) = 0;
+
+    // Not one of the library's calls: the read and write time-outs of one open device.
+    // SI_SetTimeouts takes no handle, and in the vendor's library the values set last govern every
+    // device of the process; a backend that serves several devices at once keeps each device's
+    // own values and puts them in force before each call on that device, so that one device's
+    // time-outs never change another's wait. Layers pass it on with the handle; a backend that
+    // serves one device at a time takes it as SI_SetTimeouts.
+    virtual SiStatus setDeviceTimeouts(SiHandle /*handle*/, std::uint32_t readTimeoutMs,
+                                       std::uint32_t writeTimeoutMs) {
+        return SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
+    }
 };
 
 }  // namespace zelmark
