@@ -31,6 +31,7 @@ Figures run(double nakProbability) {
     DeviceLink link(device, clock, embeddedImage());
     TransferObserver observer;
     const std::uint64_t start = clock.nowUs();
+    link.open();  // as the device is held open from its check
     const TransferResult result = link.sendFirmware(observer);
     const std::uint64_t elapsed = clock.nowUs() - start;
     if (result.outcome != TransferOutcome::Completed || !device.flashEquals(embeddedImage())) {

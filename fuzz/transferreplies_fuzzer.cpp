@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FaultyBus bus(devices, 0, clock, schedule);
     DeviceLink link(bus, clock, embeddedImage());
     TransferObserver observer;
+    link.open();  // as the device is held open from its check
     const TransferResult result = link.sendFirmware(observer);
 
     const bool withinPromise = schedule.transfer.lateDelayMs <= LongestLateDelayMs ||

@@ -147,16 +147,16 @@ TEST(ServiceBench, MixesOfDevices) {
          {"update", "--all", "--yes"},
          ExitSomeUpdated,
          {Flash::Image, Flash::Image, Flash::Untouched, Flash::Partly},
-         {"0  4660    1.04    1.05   5.3 s  updated", "1  4661    1.04    1.05   5.3 s  updated",
+         {"0  4660    1.04    1.05   4.8 s  updated", "1  4661    1.04    1.05   4.8 s  updated",
           "2  4662    1.04    -      0.0 s  refused: model 3099, the image is for model 3098",
-          "3  4663    1.04    -      2.8 s  gone at block 40 of 91 (flash 0x8E00)",
+          "3  4663    1.04    -      2.2 s  gone at block 40 of 91 (flash 0x8E00)",
           "2 of 4 updated."}},
         {"fit and a storm of NAKs",
          {fit, nakStorm},
          {"update", "--all", "--yes"},
          ExitSomeUpdated,
          {Flash::Image, Flash::Partly},
-         {"1  4661    1.04    -      5.6 s  failed at block 1 of 91 (flash 0x4000): no ACK after "
+         {"1  4661    1.04    -      5.1 s  failed at block 1 of 91 (flash 0x4000): no ACK after "
           "10 attempts, last reply NAK"}},
         {"three fit, one at a time",
          {fit, fit, fit},
@@ -284,13 +284,18 @@ TEST(ServiceBench, CtrlCStopsEveryTransfer) {
     EXPECT_TRUE(contains(run.out, "interrupted")) << run.out;
 }
 
-// A device put in the checked one's place while the confirmation waits is read again before its
-// transfer and gets nothing; the others go on.
+// A device put in the checked one's place while the confirmation waits (its cable pulled, another
+// Zelmark plugged in at the same place) gets nothing; the others go on.
 TEST(ServiceBench, DeviceSwappedAfterTheCheckGetsNothing) {
     Bench bench({fit, fit});
     bench.inIsTerminal = true;
     bench.terminal.answer = "y\n";
-    bench.terminal.act = [&bench] { bench.device(1).device().identity.serial = 9999; };
+    bench.terminal.act = [&bench] {
+        VirtualZelmark& place = bench.device(1);
+        place.unplug();
+        place.device().identity.serial = 9999;
+        place.plug();
+    };
     const Outcome run = bench.run({"update", "--all"});
     EXPECT_EQ(run.code, ExitSomeUpdated) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "Send the new firmware to the 2 Zelmarks that fit? [y/N] "));
@@ -306,8 +311,8 @@ TEST(ServiceBench, VerifyReadsEachNewVersion) {
     Bench bench({reconnects, reconnects, fit});
     const Outcome run = bench.run({"update", "--all", "--yes", "--verify"});
     EXPECT_EQ(run.code, ExitNotVerified) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "0  4660    1.04    1.05   10.9 s   verified 1.05")) << run.out;
-    EXPECT_TRUE(contains(run.out, "1  4661    1.04    1.05   10.9 s   verified 1.05")) << run.out;
+    EXPECT_TRUE(contains(run.out, "0  4660    1.04    1.05   10.3 s   verified 1.05")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1  4661    1.04    1.05   10.3 s   verified 1.05")) << run.out;
     EXPECT_TRUE(contains(run.out,
                          "sent, but the device was not unplugged within 120 s; its version was "
                          "not read"))
@@ -340,7 +345,11 @@ TEST(ServiceBench, SimulatedBenchOnOneBus) {
     bench.simulateInVirtualTime = true;
     const Outcome guessed = bench.run({"--simulate", "--simulate", "info"});
     EXPECT_EQ(guessed.code, ExitNoDevice);
-    EXPECT_TRUE(contains(guessed.err, "more than one Zelmark")) << guessed.err;
+    // Said of all of them: none was opened, and how to take one or all.
+    EXPECT_EQ(guessed.err,
+              "More than one Zelmark is attached and none was chosen; none was opened.\n"
+              "Choose one with --device N (zelmark-flash list names them), or update them all at "
+              "once with --all.\n");
 
     const Outcome run = bench.run(
         {"--simulate", "--simulate=other-model", "--simulate", "update", "--all", "--yes"});

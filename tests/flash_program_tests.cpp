@@ -479,8 +479,9 @@ TEST_P(StandInRun, BenchOfThreeZelmarks) {
         {{"info"},
          ExitNoDevice,
          {},
-         {"could not be opened (SiUSBXp.dll device 0): more than one Zelmark.\n",
-          "Choose one with --device N; zelmark-flash list names them.\n"}},
+         {"More than one Zelmark is attached and none was chosen; none was opened.\nChoose one "
+          "with --device N (zelmark-flash list names them), or update them all at once with "
+          "--all.\n"}},
         {{"--device", "1", "info"},
          ExitSuccess,
          {"Device:            SiUSBXp.dll device 1\n", "Serial number:     4661\n"},

@@ -364,9 +364,9 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          withDevice([](VirtualZelmark& d) { d.openStatus = SiSeveralDevices; }),
          ExitNoDevice,
          {},
-         {"could not be opened (virtual): more than one Zelmark.\nMore than one Zelmark is "
-          "connected.",
-          "\nChoose one with --device N; zelmark-flash list names them.\n"}},
+         {"More than one Zelmark is attached and none was chosen; none was opened.\nChoose one "
+          "with --device N (zelmark-flash list names them), or update them all at once with "
+          "--all.\n"}},
         {"device not a number",
          {"--device", "first", "info"},
          nothing,

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "devicelink.h"
+#include "checkeddevice.h"
 #include "virtualdevicepanel.h"
 #include "windowfixture.h"
 
@@ -29,16 +29,16 @@ TEST(VirtualDevicePanel, KnobsReachTheDeviceAndTheLiveViewFollowsIt) {
     panel.findChild<QDoubleSpinBox*>("nakRate")->setValue(10.0);
     EXPECT_DOUBLE_EQ(device.device().faults.nak.probability, 0.10);
 
-    DeviceLink link(device, clock, embeddedImage());
+    CheckedDevice road(device, clock, embeddedImage());
     // The reply in 3-byte pieces is still read whole.
     panel.findChild<QSpinBox*>("replyPieces")->setValue(3);
     EXPECT_EQ(device.device().infoReply.splitSizes.front(), 3u);
     MemoryReplyStore reply;
-    ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read);
+    ASSERT_EQ(road.check(reply), QueryOutcome::Read);
     EXPECT_EQ(reply.bytes(), device.device().informationReply());
 
     TransferObserver observer;
-    ASSERT_EQ(link.sendFirmware(observer).outcome, TransferOutcome::Completed);
+    ASSERT_EQ(road.update(observer).transfer.outcome, TransferOutcome::Completed);
     panel.refresh();
     EXPECT_EQ(panel.findChild<QLabel*>("blocksProgrammed")->text(), "91 of 91, vectors");
     EXPECT_EQ(panel.findChild<QLabel*>("lastReply")->text(), "ACK");
@@ -49,14 +49,14 @@ TEST(VirtualDevicePanel, KnobsReachTheDeviceAndTheLiveViewFollowsIt) {
     cable->setChecked(true);
     panel.refresh();
     EXPECT_EQ(version->value(), 105);
-    ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read);
-    EXPECT_EQ(link.deviceInfo().currentVersion, 105);
+    ASSERT_EQ(road.check(reply), QueryOutcome::Read);
+    EXPECT_EQ(road.link().deviceInfo().currentVersion, 105);
 
     // The cable is pulled at the chosen block; the toggle shows it and the knob keeps its value
     // for the next attempt.
     panel.findChild<QDoubleSpinBox*>("nakRate")->setValue(0.0);
     panel.findChild<QSpinBox*>("unplugAtBlock")->setValue(5);
-    EXPECT_EQ(link.sendFirmware(observer).outcome, TransferOutcome::Failed);
+    EXPECT_EQ(road.update(observer).transfer.outcome, TransferOutcome::Failed);
     panel.refresh();
     EXPECT_FALSE(cable->isChecked());
     EXPECT_EQ(panel.findChild<QSpinBox*>("unplugAtBlock")->value(), 5);

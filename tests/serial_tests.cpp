@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <chrono>
 
-#include "devicelink.h"
+#include "checkeddevice.h"
 #include "ptyzelmark.h"
 #include "serialusb.h"
 
@@ -19,7 +19,7 @@ struct SerialFixture : ::testing::Test {
     PtyZelmark pty;
     RealClock clock;
     std::unique_ptr<SerialUsb> usb;
-    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<CheckedDevice> road;
 
     void SetUp() override {
         pty.device().timing.programmingUs = 5000;  // a quicker device keeps the test short
@@ -27,11 +27,15 @@ struct SerialFixture : ::testing::Test {
     void connect() {
         ASSERT_TRUE(pty.start());
         usb = std::make_unique<SerialUsb>(QString::fromStdString(pty.portPath()));
-        link = std::make_unique<DeviceLink>(*usb, clock, embeddedImage());
+        road = std::make_unique<CheckedDevice>(*usb, clock, embeddedImage());
     }
+    // The device read and then updated, as every program's update goes.
     TransferResult update() {
+        if (!road->held()) {
+            road->read();
+        }
         TransferObserver observer;
-        return link->sendFirmware(observer);
+        return road->update(observer).transfer;
     }
 };
 
@@ -44,9 +48,9 @@ TEST_F(SerialFixture, QueryAndUpdateThroughTheSerialLayer) {
     EXPECT_EQ(usb->SI_GetNumDevices(&count), SiSuccess);
     EXPECT_EQ(count, 1u);
     MemoryReplyStore reply;
-    ASSERT_EQ(link->queryInformation(reply), QueryOutcome::Read);
-    EXPECT_EQ(link->deviceInfo().serial, 1234);
-    EXPECT_EQ(link->verdict(), Verdict::Ready);
+    ASSERT_EQ(road->check(reply), QueryOutcome::Read);
+    EXPECT_EQ(road->link().deviceInfo().serial, 1234);
+    EXPECT_EQ(road->link().verdict(), Verdict::Ready);
 
     const TransferResult result = update();
     EXPECT_EQ(result.outcome, TransferOutcome::Completed);
@@ -63,11 +67,11 @@ TEST_F(SerialFixture, ReplyInSmallPiecesIsReadWhole) {
     pty.device().infoReply.splitGapUs = 2000;
     connect();
     MemoryReplyStore reply;
-    ASSERT_EQ(link->queryInformation(reply), QueryOutcome::Read);
+    ASSERT_EQ(road->check(reply), QueryOutcome::Read);
     EXPECT_EQ(reply.bytes(), pty.device().informationReply());
-    EXPECT_EQ(link->deviceInfo().model, 3099);
-    EXPECT_EQ(link->deviceInfo().serial, 8721);
-    EXPECT_EQ(link->verdict(), Verdict::WrongModel);
+    EXPECT_EQ(road->link().deviceInfo().model, 3099);
+    EXPECT_EQ(road->link().deviceInfo().serial, 8721);
+    EXPECT_EQ(road->link().verdict(), Verdict::WrongModel);
 }
 
 TEST_F(SerialFixture, NakAndLostReplyAreRecovered) {

@@ -18,10 +18,16 @@ struct CountingObserver : TransferObserver {
     int opened = 0;
     unsigned acknowledged = 0;
     std::uint32_t counted = 0;
-    void deviceOpened() override { ++opened; }
+    void transferStarting() override { ++opened; }
     void frameAcknowledged(const TransferProgress&) override { ++acknowledged; }
     void transferCounted(std::uint32_t bytes) override { counted = bytes; }
 };
+
+// The transfer as the road runs it: on the device held open since its check.
+TransferResult openAndSend(DeviceLink& link, TransferObserver& observer) {
+    link.open();
+    return link.sendFirmware(observer);
+}
 
 struct TransferFixture : ::testing::Test {
     VirtualClock clock;
@@ -30,7 +36,7 @@ struct TransferFixture : ::testing::Test {
     bool stop = false;
     DeviceLink link{device, clock, embeddedImage(), LinkHooks{{}, [this] { return stop; }}};
 
-    TransferResult run() { return link.sendFirmware(observer); }
+    TransferResult run() { return openAndSend(link, observer); }
 };
 
 }  // namespace
@@ -45,7 +51,7 @@ TEST(Transfer, CleanUpdateProgramsTheWholeImageInTheDevicesTime) {
         device.readMode = mode;
         DeviceLink link(device, clock, embeddedImage());
         CountingObserver observer;
-        const TransferResult result = link.sendFirmware(observer);
+        const TransferResult result = openAndSend(link, observer);
         ASSERT_EQ(result.outcome, TransferOutcome::Completed);
         EXPECT_TRUE(device.flashEquals(embeddedImage()));
         EXPECT_EQ(observer.counted, 47138u);  // 91 x 518: the vector block is not counted
@@ -125,10 +131,11 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
             c.inject(caseDevice.device().faults);
             DeviceLink caseLink(caseDevice, caseClock, embeddedImage());
             CountingObserver caseObserver;
-            const TransferResult result = caseLink.sendFirmware(caseObserver);
+            const TransferResult result = openAndSend(caseLink, caseObserver);
             EXPECT_EQ(result.outcome, c.outcome) << c.name;
             EXPECT_EQ(result.reason, c.reason) << c.name;
-            EXPECT_FALSE(caseDevice.isOpen()) << c.name;
+            // Closed, unless it stays there without acknowledging: held for the next try.
+            EXPECT_EQ(caseDevice.isOpen(), c.reason == FailureReason::NoAcknowledge) << c.name;
             if (c.outcome == TransferOutcome::Completed) {
                 EXPECT_TRUE(caseDevice.flashEquals(embeddedImage())) << c.name;
                 EXPECT_EQ(caseObserver.counted, 47138u) << c.name;
@@ -196,7 +203,7 @@ TEST(Transfer, LibraryShortWritesAndEmptyReadsAreNeverTakenForAnAnswer) {
         reading(device);
         DeviceLink link(device, clock, embeddedImage());
         CountingObserver observer;
-        result = link.sendFirmware(observer);
+        result = openAndSend(link, observer);
         flashHoldsImage = device.flashEquals(embeddedImage()) && observer.counted == 47138u;
         EXPECT_EQ(device.wireStats().readWaitUs, 0u);
         return static_cast<double>(clock.nowUs()) / 1000.0;
@@ -274,7 +281,7 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
             };
             DeviceLink link(device, clock, embeddedImage());
             CountingObserver observer;
-            const TransferResult result = link.sendFirmware(observer);
+            const TransferResult result = openAndSend(link, observer);
             EXPECT_EQ(result.outcome, TransferOutcome::Completed) << c.name;
             EXPECT_TRUE(device.flashEquals(embeddedImage())) << c.name;
             EXPECT_EQ(device.device().stats().framesReceived, c.vectorFrame + 1) << c.name;
@@ -346,7 +353,7 @@ TEST(TransferReplies, FirstByteOfEachReadDecides) {
         };
         DeviceLink link(usb, clock, embeddedImage());
         CountingObserver observer;
-        ASSERT_EQ(link.sendFirmware(observer).outcome, TransferOutcome::Completed) << c.name;
+        ASSERT_EQ(openAndSend(link, observer).outcome, TransferOutcome::Completed) << c.name;
         ASSERT_EQ(blockOneWrites.size(), c.writesOfFirstBlock) << c.name;
         EXPECT_EQ(blockOneWrites.back() - blockOneWrites.front(), c.pauseMs) << c.name;
         // Every write of block 1 is the same 518 bytes; block 2 still goes to 0x4200.
@@ -370,7 +377,7 @@ TEST(TransferReplies, ShortWriteIsWrittenAgainWholeAndNeverCounted) {
     };
     DeviceLink link(usb, clock, embeddedImage());
     CountingObserver observer;
-    const TransferResult result = link.sendFirmware(observer);
+    const TransferResult result = openAndSend(link, observer);
     ASSERT_EQ(result.outcome, TransferOutcome::Completed);
     EXPECT_EQ(observer.counted, 47138u);
     EXPECT_EQ(result.progress.resends, 1u);
@@ -386,7 +393,7 @@ TEST(TransferReplies, WaitsInSlicesOfAtMostTenMilliseconds) {
     DeviceLink link(usb, clock, embeddedImage(), LinkHooks{[&] { ++pumps; }, {}});
     CountingObserver observer;
     // The device never answers: ten attempts of one second each, the window served throughout.
-    const TransferResult result = link.sendFirmware(observer);
+    const TransferResult result = openAndSend(link, observer);
     EXPECT_EQ(result.outcome, TransferOutcome::Failed);
     EXPECT_EQ(result.reason, FailureReason::NoAcknowledge);
     EXPECT_EQ(usb.count("SI_Write"), 1 + static_cast<int>(protocol::MaxFrameAttempts));
@@ -404,7 +411,7 @@ TEST(TransferReplies, GivesUpAtOnceAfterTheLastRefusal) {
     };
     DeviceLink link(usb, clock, embeddedImage());
     CountingObserver observer;
-    const TransferResult result = link.sendFirmware(observer);
+    const TransferResult result = openAndSend(link, observer);
     EXPECT_EQ(result.outcome, TransferOutcome::Failed);
     EXPECT_EQ(result.reason, FailureReason::NoAcknowledge);
     EXPECT_EQ(result.lastReply, protocol::Nak);

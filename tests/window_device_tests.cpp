@@ -121,6 +121,7 @@ TEST_F(DeviceWindow, DeviceGoneDuringTheQueryIsLikeOneThatDidNotOpen) {
     EXPECT_FALSE(state(Control::Lap11).visible);
     EXPECT_EQ(state(Control::Comment).caption, text(TxtReadyWarning));
     EXPECT_FALSE(device.isOpen());
+    EXPECT_FALSE(core->devicePresent());  // whatever is attached next is read anew
 }
 
 TEST_F(DeviceWindow, OpenFailuresAreExplainedWithTheirFix) {
@@ -183,7 +184,7 @@ TEST_F(DeviceWindow, GivenUpTransferArmsUpdateAgain) {
         EXPECT_FALSE(state(Control::Step6).enabled) << frame;
         EXPECT_FALSE(state(Control::Step7).enabled) << frame;
         EXPECT_EQ(state(Control::SW4).caption, "") << frame;
-        EXPECT_FALSE(device.isOpen()) << frame;
+        EXPECT_TRUE(device.isOpen()) << frame;  // held: the next try goes to the same device
         EXPECT_FALSE(device.flashEquals(embeddedImage())) << frame;
         device.device().faults.silentFromFrame = 0;
         // The next press starts again from the update command and block 1.
@@ -191,28 +192,6 @@ TEST_F(DeviceWindow, GivenUpTransferArmsUpdateAgain) {
         EXPECT_EQ(core->step(), StepUnplug) << frame;
         EXPECT_TRUE(device.flashEquals(embeddedImage())) << frame;
     }
-}
-
-TEST_F(DeviceWindow, TransferThatCannotOpenChangesNothingButTheTimer) {
-    core->click(Control::GoBtn);
-    core->click(Control::GoBtn);  // the query: UPDATE armed
-    ASSERT_EQ(core->step(), StepUpdate);
-    device.openStatus = SiIoFailed;
-    const std::string comment = state(Control::Comment).caption;
-    const std::string sw4 = state(Control::SW4).caption;
-    core->click(Control::GoBtn);  // UPDATE
-    EXPECT_EQ(core->step(), StepUpdate);
-    EXPECT_FALSE(core->model().timerRunning);
-    EXPECT_EQ(state(Control::Comment).caption, comment);
-    EXPECT_EQ(state(Control::GoBtn).caption, "UPDATE");
-    EXPECT_TRUE(state(Control::GoBtn).enabled);
-    EXPECT_TRUE(state(Control::Step5).enabled);
-    EXPECT_FALSE(state(Control::Step6).enabled);
-    EXPECT_EQ(state(Control::SW4).caption, sw4);
-    EXPECT_EQ(device.wireStats().bytesToDevice, 8u);  // only the query's command went out
-    device.openStatus = SiSuccess;
-    core->click(Control::GoBtn);  // the next press runs the transfer from its start
-    EXPECT_EQ(core->step(), StepUnplug);
 }
 
 TEST_F(DeviceWindow, LanguageSwitchDuringTheTransfer) {

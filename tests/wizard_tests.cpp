@@ -209,7 +209,9 @@ TEST_F(Wizard, UpdateWithoutAVerdictQueriesFirst) {
     EXPECT_EQ(framesSent(), 0u);
 }
 
-TEST_F(Wizard, UpdateWithoutAVerdictSendsOnceTheDeviceFits) {
+// UPDATE without a verdict reads the device first and shows it; the image goes to it at the next
+// press, once the user has seen what it is.
+TEST_F(Wizard, UpdateWithoutAVerdictReadsTheDeviceFirst) {
     device.plug();
     device.openStatus = SiDeviceBusy;
     open();
@@ -218,9 +220,12 @@ TEST_F(Wizard, UpdateWithoutAVerdictSendsOnceTheDeviceFits) {
     press();
     device.openStatus = SiSuccess;
     press();
+    expectState(StepUpdate, "001000", TxtReadyWarning, "UPDATE", true, "read at UPDATE");
+    EXPECT_EQ(state(Control::Lap2).caption, "Zelmark");
+    EXPECT_EQ(framesSent(), 0u);
+    press();
     EXPECT_EQ(core->step(), StepUnplug);
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
-    EXPECT_EQ(state(Control::Lap2).caption, "Zelmark");
 }
 
 TEST_F(Wizard, ProductStringThatCannotBeRead) {
@@ -458,15 +463,17 @@ TEST_F(Wizard, UnreadableReplyOnReattachKeepsUpdateUsable) {
     EXPECT_EQ(core->step(), StepUpdate);
     EXPECT_TRUE(state(Control::GoBtn).enabled);
     device.device().infoReply.omitMarker = false;
-    press();  // queried again, then sent
+    press();  // queried again
+    EXPECT_EQ(framesSent(), 0u);
+    press();  // and sent
     EXPECT_EQ(core->step(), StepUnplug);
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
 }
 
-// The checked device pulled out while another Zelmark stays attached: the monitor never sees the
-// bus empty, but the device UPDATE would open now is not the one that was checked. It is checked
-// first: one of another model is refused and gets nothing.
-TEST(PresenceMonitor, CheckedDeviceGoneWhileAnotherStaysIsCheckedAgain) {
+// The checked device pulled out while another Zelmark stays attached: the bus is never empty, but
+// the checked device's handle is dead, so the monitor sees it leave, and reads the one there now:
+// one of another model is refused and gets nothing.
+TEST(PresenceMonitor, CheckedDeviceGoneWhileAnotherStaysIsNoLongerTheOneChecked) {
     VirtualClock clock;
     VirtualBus bus;
     VirtualZelmark& checked = bus.add(clock);
@@ -485,9 +492,12 @@ TEST(PresenceMonitor, CheckedDeviceGoneWhileAnotherStaysIsCheckedAgain) {
 
     other.plug();
     core.tick();
+    EXPECT_TRUE(core.devicePresent());  // the checked one is still held
     checked.unplug();
     core.tick();
-    ASSERT_TRUE(core.devicePresent());
+    EXPECT_FALSE(core.devicePresent());
+    core.tick();  // the other one arrives, alone, and is read
+    EXPECT_EQ(core.model()[Control::Lap2].caption, "3099");
     core.click(Control::GoBtn);  // UPDATE
     EXPECT_EQ(core.model()[Control::Comment].caption, text(TxtWrongModel));
     EXPECT_EQ(core.step(), StepFinish);

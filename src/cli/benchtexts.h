@@ -12,6 +12,13 @@ inline constexpr Texts VerifyUnplug{
     .english =
         "Unplug the Zelmark and connect it again: its new version is read then (waiting "
         "up to %1 s)."};
+inline constexpr Texts OtherConnectedWaiting{
+    .danish =
+        "En anden Zelmark (serienummer %1) blev sat i, ikke den opdaterede (serienummer %2): "
+        "tag den ud, og sæt den opdaterede i.",
+    .english =
+        "Another Zelmark (serial %1) was connected, not the one updated (serial %2): "
+        "unplug it and connect the updated one."};
 inline constexpr Texts NotVerifiedLine{.danish = "Opdateringen er ikke bekræftet: %1.",
                                        .english = "The update is not confirmed: %1."};
 
@@ -49,7 +56,6 @@ inline constexpr Texts ConfirmBench{
     .danish = "Send det nye program til de %1 Zelmark som passer? [j/N] ",
     .english = "Send the new firmware to the %1 Zelmarks that fit? [y/N] "};
 inline constexpr Texts Queued{.danish = "venter", .english = "waiting"};
-inline constexpr Texts Rereading{.danish = "læser igen", .english = "reading again"};
 inline constexpr Texts Sending{.danish = "sender", .english = "sending"};
 inline constexpr Texts ReconnectNow{.danish = "tag den ud og sæt den i igen",
                                     .english = "unplug it and connect it again"};

@@ -1,9 +1,15 @@
 #include "flashcommands.h"
 
+#include <cmath>
+#include <istream>
+
 #include "boxtexts.h"
+#include "devicesources.h"
 #include "flashtexts.h"
 #include "imageheader.h"
+#include "progressline.h"
 #include "versiontext.h"
+#include "words.h"
 
 namespace zelmark {
 
@@ -89,16 +95,15 @@ Json deviceFields(const DeviceInfo& info, Verdict verdict, const FlashReport& re
 
 // The values exactly as the window's device box shows them: an updater version the window does
 // not show is neither printed nor reported.
-void reportDevice(FlashSession& session, FlashReport& report) {
-    const DeviceInfo& info = session.info();
-    const Verdict verdict = session.verdict();
+void reportDevice(const std::string& where, const DeviceInfo& info, Verdict verdict,
+                  FlashReport& report) {
     const DeviceBoxTexts box = deviceBoxTexts(info);
     const Json fields = deviceFields(info, verdict, report);
     for (const auto& [key, value] : fields.items()) {
         report.set(key, value);
     }
 
-    report.row(LabelDevice, session.where());
+    report.row(LabelDevice, where);
     report.row(LabelModel, modelText(box.model, info.model));
     report.row(catalogueEntry(TxtSerialNumber), box.serialNumber);
     report.row(LabelCurrentVersion, box.currentVersion);
@@ -107,9 +112,54 @@ void reportDevice(FlashSession& session, FlashReport& report) {
     report.row(LabelVerdict, words::verdictText(info, verdict, embeddedImage(), report.language()));
 }
 
-int infoCommand(FlashSession& session, FlashReport& report) {
-    reportDevice(session, report);
-    return ExitSuccess;
+Json transferFields(const TransferResult& result, double seconds) {
+    const TransferProgress& at = result.progress;
+    const char* outcomes[] = {"not-opened", "completed", "failed", "interrupted", "not-sent"};
+    const unsigned acknowledged = result.outcome == TransferOutcome::Completed ? TransferFrameCount
+                                  : result.outcome == TransferOutcome::Failed  ? at.frame - 1
+                                  : result.outcome == TransferOutcome::NotSent ? 0
+                                                                               : at.frame;
+    Json fields = {{"outcome", outcomes[static_cast<int>(result.outcome)]},
+                   {"frames", acknowledged},
+                   {"resends", at.resends},
+                   {"bytes", at.byteCounter},
+                   {"seconds", std::round(seconds * 1000.0) / 1000.0}};
+    if (result.outcome == TransferOutcome::Failed) {
+        fields["failure"] = {
+            {"block", blockName(at.frame, LangEnglish)},
+            {"frame", at.frame},
+            {"flashAddress", hexNumber(at.flashAddress, 4)},
+            {"reason",
+             result.reason == FailureReason::DeviceGone ? "device-gone" : "no-acknowledge"}};
+    }
+    return fields;
+}
+
+// Standard input is a terminal here. A Ctrl-C ends the wait for the answer: the read is not
+// restarted after the signal.
+bool confirmed(const FlashOptions& options, FlashEnvironment& env, FlashReport& report,
+               const std::string& question) {
+    if (options.yes) {
+        return true;
+    }
+    report.talk() << question << std::flush;
+    std::string answer;
+    if (env.interrupted() || !std::getline(env.in, answer)) {
+        report.talk() << "\n";
+        return false;
+    }
+    return !answer.empty() &&
+           (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'j' || answer[0] == 'J');
+}
+
+std::string failureReason(const TransferResult& result, const FlashReport& report) {
+    return words::failureReason(result, report.language());
+}
+
+Json identityFields(const DeviceIdentity& identity) {
+    return {{"serial", identity.serial},
+            {"model", identity.model},
+            {"usbSerial", identity.usbSerial.empty() ? Json() : Json(identity.usbSerial)}};
 }
 
 }  // namespace zelmark

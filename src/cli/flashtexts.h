@@ -57,9 +57,16 @@ inline constexpr Texts PortFix{.danish =
                                    "/dev/ttyUSB*), or leave out --port "
                                    "and zelmark-flash finds it."};
 
-inline constexpr Texts ChooseDevice{
-    .danish = "Vælg én med --device N; zelmark-flash list viser dem.",
-    .english = "Choose one with --device N; zelmark-flash list names them."};
+inline constexpr Texts SeveralAttached{
+    .danish = "Der er tilsluttet mere end én Zelmark, og ingen er valgt; ingen er åbnet.",
+    .english = "More than one Zelmark is attached and none was chosen; none was opened."};
+inline constexpr Texts ChooseOneOrAll{
+    .danish =
+        "Vælg én med --device N (zelmark-flash list viser dem), eller opdater dem alle på "
+        "én gang med --all.",
+    .english =
+        "Choose one with --device N (zelmark-flash list names them), or update them all "
+        "at once with --all."};
 inline constexpr Texts NoSuchDevice{.danish = "Zelmark nummer %1 er ikke tilsluttet (%2 fundet).",
                                     .english = "No Zelmark number %1 is attached (%2 found)."};
 inline constexpr Texts NoSerialNumber{.danish = "intet serienummer", .english = "no serial number"};
@@ -75,6 +82,9 @@ inline constexpr Texts StatusBusy{.danish = "i brug af et andet program",
                                   .english = "in use by another program"};
 inline constexpr Texts StatusSeveral{.danish = "mere end én Zelmark",
                                      .english = "more than one Zelmark"};
+inline constexpr Texts StatusNotDistinct{
+    .danish = "en anden tilsluttet enhed har samme USB serienummer",
+    .english = "another attached device has the same USB serial number"};
 inline constexpr Texts StatusOther{.danish = "fejl %1", .english = "error %1"};
 
 // The information query.
@@ -117,6 +127,9 @@ inline constexpr Texts Bytes{.danish = "%1 bytes", .english = "%1 bytes"};
 inline constexpr Texts Resends{.danish = "gensendt %1", .english = "resends %1"};
 inline constexpr Texts Done{.danish = "Færdig: %1 bytes, %2 s, %3 gensendelser.",
                             .english = "Done: %1 bytes, %2 s, %3 resends."};
+inline constexpr Texts NotSentFix{
+    .danish = "Tilslut den Zelmark, du vil opdatere, og kør kommandoen igen.",
+    .english = "Connect the Zelmark you mean to update and run the command again."};
 inline constexpr Texts TransferFailed{.danish = "Overførslen fejlede ved %1: %2.",
                                       .english = "Transfer failed at %1: %2."};
 // After TxtUpdateIncomplete: how to try again with the tool.

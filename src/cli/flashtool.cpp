@@ -3,45 +3,17 @@
 #include <optional>
 #include <ostream>
 
+#include "devicecommand.h"
 #include "flashcommands.h"
 #include "flashreport.h"
-#include "flashsession.h"
 #include "flashtexts.h"
 #include "imageheader.h"
-#include "outputcopy.h"
 #include "recordlist.h"
 #include "versiontext.h"
 
 namespace zelmark {
 
 namespace {
-
-// The commands that work on a device: the device opened, asked who it is, then the command; the
-// report ended, and then the exchange's update record written with all that the user saw.
-int deviceCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
-    // Before anything touches the device: a script that forgot --yes learns it at once.
-    if (options.command == "update" && !options.yes && !env.inIsTerminal) {
-        return report.finish(report.usageError(report.text(flashtext::NeedsYes)));
-    }
-    std::optional<OutputCopy> shown;
-    if (!env.recordsFolder.empty()) {
-        shown.emplace(std::vector<std::ostream*>{&env.out, &env.err});
-    }
-    FlashSession session(options, env, report);
-    int code = session.open();
-    if (code == ExitSuccess) {
-        code = session.query();
-    }
-    if (code == ExitSuccess) {
-        code = options.command == "info" ? infoCommand(session, report)
-                                         : updateCommand(options, env, session, report);
-    }
-    code = report.finish(session.closeTrace(code));
-    if (shown) {
-        session.finishRecord(shown->text());
-    }
-    return code;
-}
 
 int command(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
     if (options.command == "image") {
@@ -52,9 +24,6 @@ int command(const FlashOptions& options, FlashEnvironment& env, FlashReport& rep
     }
     if (options.command == "records") {
         return report.finish(listRecords(options, env.recordsFolder, env.out, report));
-    }
-    if (options.bench()) {
-        return benchCommand(options, env, report);
     }
     return deviceCommand(options, env, report);
 }

@@ -33,6 +33,8 @@ enum FlashExitCode {
     ExitNotVerified = 8,   // the update went through, but the device's new version was not seen
     ExitBenchStopped = 9,  // a bench stopped before any transfer: a device that cannot be read,
                            // two with one serial number, or not the number expected
+    ExitNotSent = 10,      // the device checked went away before its transfer, or another
+                           // answered in its place: nothing was sent
     ExitInterrupted = 130,
 };
 

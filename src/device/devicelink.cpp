@@ -30,14 +30,14 @@ void DeviceLink::setTimeouts(std::uint32_t readMs, std::uint32_t writeMs) {
 // A write that reports fewer bytes than the frame's left no whole frame at the device, which
 // drops the piece when the line has been quiet for a while: the frame goes out whole again after
 // the pause a refusal costs.
-void DeviceLink::SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second) {
+SiStatus DeviceLink::SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second) {
     buildCommandFrame(TxBuf.data(), code, first, second);
     for (unsigned attempt = 1;; ++attempt) {
         std::uint32_t written = 0;
         const SiStatus status =
             usb_.SI_Write(DeviceHandle, TxBuf.data(), CommandFrameSize, &written);
         if (status != SiSuccess || written >= CommandFrameSize || attempt == MaxFrameAttempts) {
-            return;
+            return status;
         }
         pause(NakPauseMs);
     }
@@ -164,7 +164,7 @@ CaptureEnd DeviceLink::CaptureReply(ReplyStore& store) {
     return end;
 }
 
-QueryOutcome DeviceLink::queryInformation(ReplyStore& store) {
+QueryOutcome DeviceLink::queryInformation(ReplyStore& store, AfterQuery after) {
     if (!open()) {
         return QueryOutcome::NotOpened;
     }
@@ -176,15 +176,14 @@ QueryOutcome DeviceLink::queryInformation(ReplyStore& store) {
     try {
         end = CaptureReply(store);
     } catch (...) {
-        usb_.SI_Close(DeviceHandle);
+        close();
         throw;
     }
     pause(SettlePauseMs);
-    usb_.SI_Close(DeviceHandle);
 
     // The first 0xCC in the reply is the marker; the record follows it.
-    const std::unique_ptr<ByteReader> reply = store.openForReading();
     try {
+        const std::unique_ptr<ByteReader> reply = store.openForReading();
         while (reply->readByte() != InfoMarkerByte) {
         }
         for (std::size_t i = 0; i < InfoRecordSize; ++i) {
@@ -192,17 +191,43 @@ QueryOutcome DeviceLink::queryInformation(ReplyStore& store) {
         }
     } catch (const IoError&) {
         // A device that went away during its reply is gone, not a device with an unreadable one.
-        if (end != CaptureEnd::Stopped && end != CaptureEnd::CutOff && !deviceAttached()) {
+        const bool gone = end != CaptureEnd::Stopped && end != CaptureEnd::CutOff && deviceGone();
+        close();
+        if (gone) {
             return QueryOutcome::DeviceGone;
         }
         throw;
+    }
+    if (after == AfterQuery::Close || verdict() != Verdict::Ready) {
+        close();
     }
     return QueryOutcome::Read;
 }
 
 bool DeviceLink::open() {
+    if (open_) {
+        close();  // one device is open at a time, for one road
+    }
     lastOpenStatus_ = usb_.SI_Open(DeviceIndex, &DeviceHandle);
-    return lastOpenStatus_ == SiSuccess;
+    open_ = lastOpenStatus_ == SiSuccess;
+    return open_;
+}
+
+void DeviceLink::close() {
+    if (open_) {
+        open_ = false;
+        usb_.SI_Close(DeviceHandle);
+    }
+}
+
+bool DeviceLink::handleAnswers() {
+    std::uint32_t queued = 0;
+    std::uint32_t queueStatus = 0;
+    return open_ && usb_.SI_CheckRXQueue(DeviceHandle, &queued, &queueStatus) == SiSuccess;
+}
+
+bool DeviceLink::deviceGone() {
+    return !handleAnswers() || !deviceAttached();
 }
 
 std::uint32_t DeviceLink::attachedCount() {
@@ -273,7 +298,9 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         const SiStatus writeStatus =
             usb_.SI_Write(DeviceHandle, TxBuf.data(), BlockFrameSize, &lastWritten_);
         result.lastStatus = writeStatus;
-        if (writeStatus != SiSuccess && !deviceAttached()) {
+        if (writeStatus == SiSuccess) {
+            ++blockWrites_;
+        } else if (deviceGone()) {
             return FrameResult::DeviceGone;
         }
         // A write that failed may still have handed the whole frame over: it is owed a reply
@@ -292,7 +319,9 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
 
         const Reception reply = receive(deadlineIn(ReplyTimeoutMs), false);
         if (reply.result != WaitResult::Queued) {
-            if (!deviceAttached()) {
+            // A dead handle is a device gone, not one that did not answer: whatever has been
+            // plugged in since cannot be reached through it.
+            if (deviceGone()) {
                 return FrameResult::DeviceGone;
             }
             continue;  // no reply in time: the frame goes out again
@@ -313,27 +342,45 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
 
 TransferResult DeviceLink::sendFirmware(TransferObserver& observer) {
     TransferResult result;
-    if (!open()) {
+    if (!open_) {
+        result.lastStatus = lastOpenStatus_;
         return result;
     }
-    observer.deviceOpened();
-    usb_.SI_SetBaudRate(DeviceHandle, BaudRate);
+    // A transfer that ends early says why, and closes the device, unless it is still there and
+    // did not acknowledge: it stays open, so that the next try is sure to go to the same device.
+    auto giveUp = [&](TransferOutcome outcome, FailureReason reason) {
+        result.outcome = outcome;
+        result.reason = reason;
+        if (reason != FailureReason::NoAcknowledge) {
+            close();
+        }
+        return result;
+    };
+    observer.transferStarting();
+    blockWrites_ = 0;
+    // The device held since its check may have been pulled out meanwhile: its handle is then
+    // dead, and nothing is sent, neither to it nor to whatever was plugged in in its place.
+    const SiStatus baudStatus = usb_.SI_SetBaudRate(DeviceHandle, BaudRate);
+    if (baudStatus != SiSuccess && deviceGone()) {
+        result.lastStatus = baudStatus;
+        return giveUp(TransferOutcome::NotSent, FailureReason::DeviceGone);
+    }
     setTimeouts(TransferTimeoutMs, TransferTimeoutMs);
 
     TransferProgress& progress = result.progress;
     progress.byteCounter = 0;
     pause(SettlePauseMs);
-    SendCommand(CommandUpdate, 0, 0);
+    if (const SiStatus status = SendCommand(CommandUpdate, 0, 0);
+        status != SiSuccess && deviceGone()) {
+        result.lastStatus = status;
+        return giveUp(TransferOutcome::NotSent, FailureReason::DeviceGone);
+    }
     pause(SettlePauseMs);
 
-    // A transfer that ends early closes the device and says why.
-    auto giveUp = [&](TransferOutcome outcome, FailureReason reason) {
-        result.outcome = outcome;
-        result.reason = reason;
-        usb_.SI_Close(DeviceHandle);
-        return result;
-    };
     auto frameFailure = [&](FrameResult frame) {
+        if (frame == FrameResult::DeviceGone && blockWrites_ == 0) {
+            return giveUp(TransferOutcome::NotSent, FailureReason::DeviceGone);
+        }
         return giveUp(TransferOutcome::Failed, frame == FrameResult::DeviceGone
                                                    ? FailureReason::DeviceGone
                                                    : FailureReason::NoAcknowledge);
@@ -370,7 +417,7 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer) {
 
     observer.transferCounted(progress.byteCounter);
     pause(SettlePauseMs);
-    usb_.SI_Close(DeviceHandle);
+    close();
     result.outcome = TransferOutcome::Completed;
     return result;
 }

@@ -30,7 +30,9 @@ enum class QueryOutcome { NotOpened, Read, DeviceGone };
 // stopped it, nothing arrived at all, or a device that kept talking was cut off.
 enum class CaptureEnd { Silent, Failed, Stopped, NothingArrived, CutOff };
 
-enum class TransferOutcome { NotOpened, Completed, Failed, Stopped };
+// NotSent: the device checked went away before the first block frame reached it (its handle
+// is dead, whatever has been plugged in since): nothing of the image was sent to any device.
+enum class TransferOutcome { NotOpened, Completed, Failed, Stopped, NotSent };
 enum class FailureReason { None, NoAcknowledge, DeviceGone };
 
 struct TransferProgress {
@@ -51,7 +53,7 @@ struct TransferResult {
 class TransferObserver {
 public:
     virtual ~TransferObserver() = default;
-    virtual void deviceOpened() {}
+    virtual void transferStarting() {}  // the device is open and the update command comes next
     virtual void frameAcknowledged(const TransferProgress&) {}
     virtual void transferCounted(std::uint32_t /*byteCounter*/) {}
 };
@@ -62,26 +64,44 @@ class DeviceLink {
 public:
     DeviceLink(UsbXpress& usb, Clock& clock, ImageBytes image, LinkHooks hooks = {});
 
-    // Writes an 8-byte command frame to the open device.
-    void SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second);
+    // Writes an 8-byte command frame to the open device; the status of its last write.
+    SiStatus SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second);
     // Copies every byte of the device's reply into the store until the device falls silent.
     CaptureEnd CaptureReply(ReplyStore& store);
     // Sets the read and write time-outs; the capture waits for more bytes up to the read time-out.
     void setTimeouts(std::uint32_t readMs, std::uint32_t writeMs);
 
-    // Opens the device, asks for its information, closes it, and reads the record back from the
-    // store. A reply without a whole record raises IoError, unless the device went away. The
-    // device is closed before any error leaves.
-    QueryOutcome queryInformation(ReplyStore& store);
+    // What happens to the device after its information query.
+    enum class AfterQuery {
+        Close,     // closed, whatever it answered
+        HoldIfFit  // kept open for its transfer when the image fits it, else closed
+    };
+    // Opens the device, asks for its information, and reads the record back from the store. A
+    // reply without a whole record raises IoError, unless the device went away. The device is
+    // closed before any error leaves, and after the query unless it is held for its transfer.
+    QueryOutcome queryInformation(ReplyStore& store, AfterQuery after = AfterQuery::Close);
     DeviceInfo deviceInfo() const { return parseInfoRecord(InfoBytes.data()); }
     Verdict verdict() const { return judge(deviceInfo(), image_); }
 
-    // Sends the image. Completed only when every frame, the vector block included, was
-    // acknowledged.
+    // Sends the image to the device held open since its query. Completed only when every frame,
+    // the vector block included, was acknowledged; NotOpened when no device is open. The device
+    // is closed at the end, unless it did not acknowledge a frame: it stays open for another
+    // try, until the caller lets go of it. The program starts every transfer through
+    // CheckedDevice::update, which holds the device from its check.
     TransferResult sendFirmware(TransferObserver& observer);
 
+    // The device interface the link talks to.
+    UsbXpress& usb() { return usb_; }
+    // Opens device 0 (the protocol's device), or says why not in lastOpenStatus().
+    bool open();
+    void close();
+    bool isOpen() const { return open_; }
     // What SI_Open answered the last time the link opened the device: why a device did not open.
     SiStatus lastOpenStatus() const { return lastOpenStatus_; }
+    // Whether the device open now has gone away: its handle no longer answers (a pulled cable
+    // ends it, whatever is plugged in since), or no device is attached at all. A device that
+    // merely does not answer is still there.
+    bool deviceGone();
 
     // Whether a device is attached: the one question everybody asks of the bus (the window at
     // start-up and every tick, the command-line tool, the transfer when a frame goes unanswered).
@@ -120,7 +140,7 @@ private:
     void discardQueued(RepliesSeen& seen);
     void collectOwedReplies(unsigned writes, RepliesSeen& seen, std::uint64_t lastWriteUs);
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
-    bool open();
+    bool handleAnswers();
 
     UsbXpress& usb_;
     Clock& clock_;
@@ -130,6 +150,7 @@ private:
     // The exchange's state: the handle while the device is open, the running CRC of the block
     // being framed, the last information record, and the transmit and receive buffers.
     SiHandle DeviceHandle = 0;
+    bool open_ = false;
     std::uint16_t Crc = 0;
     std::array<std::uint8_t, protocol::InfoRecordSize> InfoBytes{};
     std::array<std::uint8_t, protocol::BufferSize> TxBuf{};
@@ -138,6 +159,7 @@ private:
     std::uint32_t readTimeoutMs_ = 0;
     SiStatus lastOpenStatus_ = SiSuccess;
     std::uint32_t lastWritten_ = 0;
+    unsigned blockWrites_ = 0;  // block frames the library took, in this transfer
 };
 
 }  // namespace zelmark

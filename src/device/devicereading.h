@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
+#include "deviceidentity.h"
 #include "deviceinfo.h"
-#include "devicelink.h"
+#include "usbheader.h"
 
-// The information query as the tool and the bench use it: the device's answer and the verdict,
-// or why there is none. The reply is kept in memory.
+// An information query as the tool, the bench and the version check see it: the device's answer
+// and the verdict, or why there is none.
 namespace zelmark {
 
 struct DeviceReading {
@@ -22,14 +24,10 @@ struct DeviceReading {
     DeviceInfo info;
     Verdict verdict = Verdict::Ready;
     std::size_t replyBytes = 0;
+    std::string usbSerial;  // the bridge's, as the device choice reported it before the query
 
     bool read() const { return result == Result::Read; }
+    DeviceIdentity identity() const { return DeviceIdentity::of(info, usbSerial); }
 };
-
-DeviceReading readDevice(DeviceLink& link);
-
-// Whether two readings are of one and the same device: its model, submodel and own serial
-// number. A device put in another's place between two readings is not the one checked.
-bool sameDevice(const DeviceInfo& a, const DeviceInfo& b);
 
 }  // namespace zelmark

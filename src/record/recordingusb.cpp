@@ -1,17 +1,41 @@
 #include "recordingusb.h"
 
+#include <utility>
+
 namespace zelmark {
 
+std::string SharedTextBuffer::copy() const {
+    const std::lock_guard lock(mutex_);
+    return text_;
+}
+
+std::string SharedTextBuffer::take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(text_, {});
+}
+
+SharedTextBuffer::int_type SharedTextBuffer::overflow(int_type c) {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        const std::lock_guard lock(mutex_);
+        text_.push_back(traits_type::to_char_type(c));
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize SharedTextBuffer::xsputn(const char* bytes, std::streamsize count) {
+    const std::lock_guard lock(mutex_);
+    text_.append(bytes, static_cast<std::size_t>(count));
+    return count;
+}
+
 void RecordingUsb::startTrace() {
-    trace_.str({});
+    buffer_.take();
     tracer_ = std::make_unique<TracingUsb>(inner_, clock_, trace_);
 }
 
 std::string RecordingUsb::takeTrace() {
     tracer_.reset();
-    std::string trace = trace_.str();
-    trace_.str({});
-    return trace;
+    return buffer_.take();
 }
 
 SiStatus RecordingUsb::SI_GetNumDevices(std::uint32_t* numDevices) {
@@ -59,7 +83,7 @@ SiStatus RecordingUsb::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) 
 }
 
 SiStatus RecordingUsb::setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
-                                std::uint32_t writeTimeoutMs) {
+                                         std::uint32_t writeTimeoutMs) {
     return current().setDeviceTimeouts(handle, readTimeoutMs, writeTimeoutMs);
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
+#include <mutex>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "clock.h"
@@ -12,7 +14,25 @@
 // Passes every call through to another backend. While an exchange is being recorded it also
 // keeps the exchange's wire trace in memory, as --trace writes it and stamped from the exchange's
 // start: nothing is written to a file while the device is talking.
+//
+// The exchange runs on one thread; another may take a copy of the trace so far at any time (a
+// program that must end at once writes the records of the exchanges still running).
 namespace zelmark {
+
+// A text buffer that one thread writes and others may copy, each write and copy whole.
+class SharedTextBuffer final : public std::streambuf {
+public:
+    std::string copy() const;
+    std::string take();
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
 
 class RecordingUsb final : public UsbXpress {
 public:
@@ -22,6 +42,8 @@ public:
     void startTrace();
     // The trace since startTrace; tracing stops until the next start.
     std::string takeTrace();
+    // The trace so far, from any thread; tracing goes on.
+    std::string traceSoFar() const { return buffer_.copy(); }
 
     SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
     SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,
@@ -45,7 +67,8 @@ private:
 
     UsbXpress& inner_;
     Clock& clock_;
-    std::ostringstream trace_;
+    SharedTextBuffer buffer_;
+    std::ostream trace_{&buffer_};
     std::unique_ptr<TracingUsb> tracer_;
 };
 

@@ -57,8 +57,11 @@ std::string recordText(const UpdateRecord& record) {
         const DeviceBoxTexts box = deviceBoxTexts(info);
         const std::string code = std::to_string(info.model);
         text << "Model: " << (box.model == code ? code : box.model + " (" + code + ")") << "\n"
-             << FieldSerial << box.serialNumber << "\n"
-             << "Current version: " << box.currentVersion << "\n"
+             << FieldSerial << box.serialNumber << "\n";
+        if (!record.usbSerial.empty()) {
+            text << "USB serial number: " << record.usbSerial << "\n";
+        }
+        text << "Current version: " << box.currentVersion << "\n"
              << "Updater version: " << box.updaterVersion.value_or("none shown") << "\n"
              << "Submodel: " << unsigned{info.submodel} << "\n";
     }

@@ -23,6 +23,7 @@ struct UpdateRecord {
     // What the device answered to the information query (for an update: the query before it).
     std::optional<DeviceInfo> info;
     std::optional<Verdict> verdict;
+    std::string usbSerial;  // the device's USB bridge's serial number, when it reports one
     ImageBytes image = embeddedImage();  // the image the verdict was given against
     std::string outcome;  // one line: "completed", "failed at block 17 (0x6000): ..."
     std::string shown;    // the text the user saw at the end, as it was shown

@@ -24,6 +24,7 @@ UpdateRecorder::UpdateRecorder(UsbXpress& device, Clock& clock, RecordFolder fol
       now_(std::move(now)) {}
 
 void UpdateRecorder::started(Exchange exchange, std::string device) {
+    const std::lock_guard lock(mutex_);
     record_.emplace();
     record_->program = program_;
     record_->system = system_;
@@ -33,11 +34,13 @@ void UpdateRecorder::started(Exchange exchange, std::string device) {
     if (exchange == Exchange::Update) {
         record_->info = lastInfo_;
         record_->verdict = lastVerdict_;
+        record_->usbSerial = lastUsbSerial_;
     }
     usb_.startTrace();
 }
 
 void UpdateRecorder::queryEnded(QueryOutcome outcome, SiStatus openStatus) {
+    const std::lock_guard lock(mutex_);
     if (!record_) {
         return;
     }
@@ -54,20 +57,25 @@ void UpdateRecorder::queryEnded(QueryOutcome outcome, SiStatus openStatus) {
     }
 }
 
-void UpdateRecorder::deviceAnswered(const DeviceInfo& info, Verdict verdict) {
+void UpdateRecorder::deviceAnswered(const DeviceInfo& info, Verdict verdict,
+                                    std::string usbSerial) {
+    const std::lock_guard lock(mutex_);
     lastInfo_ = info;
     lastVerdict_ = verdict;
+    lastUsbSerial_ = usbSerial;
     if (record_) {
         record_->info = info;
         record_->verdict = verdict;
+        record_->usbSerial = std::move(usbSerial);
         record_->outcome = words::verdictText(info, verdict, record_->image, LangEnglish);
     }
 }
 
 void UpdateRecorder::readingEnded(const DeviceReading& reading) {
+    const std::lock_guard lock(mutex_);
     switch (reading.result) {
         case DeviceReading::Result::Read:
-            deviceAnswered(reading.info, reading.verdict);
+            deviceAnswered(reading.info, reading.verdict, reading.usbSerial);
             return;
         case DeviceReading::Result::NotOpened:
             queryEnded(QueryOutcome::NotOpened, reading.openStatus);
@@ -87,6 +95,7 @@ void UpdateRecorder::readingEnded(const DeviceReading& reading) {
 
 // In the words the tool says it in, after the transfer's outcome.
 void UpdateRecorder::versionChecked(const VersionCheck& check) {
+    const std::lock_guard lock(mutex_);
     if (record_ && record_->info) {
         record_->outcome += "; " + words::versionCheckText(check, record_->info->currentVersion,
                                                            record_->image, LangEnglish);
@@ -94,12 +103,14 @@ void UpdateRecorder::versionChecked(const VersionCheck& check) {
 }
 
 void UpdateRecorder::failed(const std::string& what) {
+    const std::lock_guard lock(mutex_);
     if (record_) {
         record_->outcome = what;
     }
 }
 
 void UpdateRecorder::transferEnded(const TransferResult& result) {
+    const std::lock_guard lock(mutex_);
     if (!record_) {
         return;
     }
@@ -123,10 +134,31 @@ void UpdateRecorder::transferEnded(const TransferResult& result) {
             outcome = "failed at " + blockPlace(at, LangEnglish) + ": " +
                       failureReason(result, LangEnglish);
             return;
+        case TransferOutcome::NotSent:
+            outcome = "nothing was sent: the device checked went away before the transfer";
+            return;
     }
 }
 
+void UpdateRecorder::updateEnded(const UpdateResult& update) {
+    const std::lock_guard lock(mutex_);
+    transferEnded(update.transfer);
+    if (!record_ || update.transfer.outcome != TransferOutcome::NotSent || !record_->info) {
+        return;
+    }
+    // Both devices by name: the one the verdict was given for, and what answered in its place.
+    const DeviceIdentity checked = DeviceIdentity::of(*record_->info, record_->usbSerial);
+    record_->outcome = words::notSentText(checked, update.inItsPlace, LangEnglish) +
+                       " (checked: " + words::identityText(checked, LangEnglish);
+    if (words::anotherAnsweredInItsPlace(update.inItsPlace)) {
+        record_->outcome +=
+            "; answered: " + words::identityText(update.inItsPlace->identity(), LangEnglish);
+    }
+    record_->outcome += ")";
+}
+
 void UpdateRecorder::finish(const std::string& shown) {
+    const std::lock_guard lock(mutex_);
     if (!record_) {
         return;
     }
@@ -137,6 +169,24 @@ void UpdateRecorder::finish(const std::string& shown) {
     }
     lastSaved_ = folder_.save(*record_);
     record_.reset();
+}
+
+bool UpdateRecorder::finishNow(const std::string& why, const std::string& shown) {
+    const std::lock_guard lock(mutex_);
+    if (!record_) {
+        return false;
+    }
+    record_->outcome = record_->outcome.empty() ? why : record_->outcome + "; " + why;
+    record_->trace = usb_.traceSoFar();
+    record_->shown = shown;
+    lastSaved_ = folder_.save(*record_);
+    record_.reset();
+    return true;
+}
+
+bool UpdateRecorder::recording() const {
+    const std::lock_guard lock(mutex_);
+    return record_.has_value();
 }
 
 }  // namespace zelmark

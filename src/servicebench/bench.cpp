@@ -1,37 +1,63 @@
 #include "bench.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "devicestack.h"
+#include "words.h"
 
 namespace zelmark {
 
-// One device of the bench: the layers over its backend and the protocol with it. Used by one
-// thread at a time: its reading's, then its update's.
+namespace {
+
+// A device that has not answered its information query for this long is said to be waited for.
+constexpr std::uint64_t StillReadingAfterUs = 1000000;
+
+}  // namespace
+
+// One device of the bench: the layers over its backend and the device on its road. Used by one
+// thread at a time, its reading's, then its update's; what another thread may look at meanwhile
+// (how far its transfer came) is kept apart under a lock.
 struct Bench::Station {
     BenchDevice device;
     std::unique_ptr<DeviceStack> stack;
-    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<CheckedDevice> road;
+    DeviceReading reading;  // its answer to its check; read by the update once reading has ended
+
+    // The reading's thread alone: since when it waits for the device, and whether it said so.
+    std::optional<std::uint64_t> readingSinceUs;
+    bool stillReadingPosted = false;
+
+    std::mutex progressMutex;
+    bool transferring = false;
+    TransferProgress reached;  // the last frame acknowledged
+
+    UpdateRecorder* recorder() { return stack->recorder(); }
 };
 
 namespace {
 
-// The device's frames, as they are acknowledged, to the program.
+// The device's frames, as they are acknowledged, to the program, and to the station.
 class ProgressPoster final : public TransferObserver {
 public:
-    ProgressPoster(BenchMailbox& mailbox, std::size_t device)
-        : mailbox_(mailbox), device_(device) {}
+    ProgressPoster(std::function<void(BenchEvent)> post, std::mutex& mutex,
+                   TransferProgress& reached)
+        : post_(std::move(post)), mutex_(mutex), reached_(reached) {}
     void frameAcknowledged(const TransferProgress& progress) override {
+        {
+            const std::lock_guard lock(mutex_);
+            reached_ = progress;
+        }
         BenchEvent event;
         event.kind = BenchEvent::Kind::Progress;
-        event.device = device_;
         event.progress = progress;
-        mailbox_.post(std::move(event));
+        post_(std::move(event));
     }
 
 private:
-    BenchMailbox& mailbox_;
-    std::size_t device_;
+    std::function<void(BenchEvent)> post_;
+    std::mutex& mutex_;
+    TransferProgress& reached_;
 };
 
 BenchOutcome transferOutcome(const TransferResult& transfer) {
@@ -40,6 +66,8 @@ BenchOutcome transferOutcome(const TransferResult& transfer) {
             return BenchOutcome::Updated;
         case TransferOutcome::Stopped:
             return BenchOutcome::Stopped;
+        case TransferOutcome::NotSent:
+            return BenchOutcome::Gone;
         case TransferOutcome::NotOpened:
             return transfer.lastStatus == SiDeviceNotFound ? BenchOutcome::Gone
                                                            : BenchOutcome::Failed;
@@ -50,30 +78,34 @@ BenchOutcome transferOutcome(const TransferResult& transfer) {
     return BenchOutcome::Failed;
 }
 
-// A device that could not be read again before its transfer.
-BenchOutcome unreadOutcome(const DeviceReading& reading) {
-    const bool gone = reading.result == DeviceReading::Result::Gone ||
-                      (reading.result == DeviceReading::Result::NotOpened &&
-                       reading.openStatus == SiDeviceNotFound);
-    return gone ? BenchOutcome::Gone : BenchOutcome::Failed;
-}
-
 }  // namespace
 
 Bench::Bench(std::vector<BenchDevice> devices, BenchSettings settings)
     : settings_(std::move(settings)) {
-    for (BenchDevice& device : devices) {
+    for (std::size_t index = 0; index < devices.size(); ++index) {
         auto station = std::make_unique<Station>();
-        station->device = std::move(device);
+        Station* self = station.get();
+        station->device = std::move(devices[index]);
+        Clock& clock = *station->device.clock;
         station->stack =
-            std::make_unique<DeviceStack>(*station->device.backend, *station->device.clock,
+            std::make_unique<DeviceStack>(*station->device.backend, clock,
                                           DeviceStack::Layers{.chosen = station->device.chosen,
                                                               .trace = station->device.trace,
                                                               .records = settings_.records,
                                                               .program = settings_.program});
-        station->link = std::make_unique<DeviceLink>(station->stack->usb(), *station->device.clock,
-                                                     settings_.image,
-                                                     LinkHooks{{}, [this] { return stopping(); }});
+        // While its query waits, a device that has not answered for a second is said so, once.
+        auto pump = [this, self, index, &clock] {
+            if (self->readingSinceUs && !self->stillReadingPosted &&
+                clock.nowUs() - *self->readingSinceUs >= StillReadingAfterUs) {
+                self->stillReadingPosted = true;
+                BenchEvent event;
+                event.kind = BenchEvent::Kind::StillReading;
+                post(index, std::move(event));
+            }
+        };
+        station->road =
+            std::make_unique<CheckedDevice>(station->stack->usb(), clock, settings_.image,
+                                            LinkHooks{pump, [this] { return stopping(); }});
         stations_.push_back(std::move(station));
     }
 }
@@ -81,6 +113,13 @@ Bench::Bench(std::vector<BenchDevice> devices, BenchSettings settings)
 Bench::~Bench() {
     stop();
     waitForStage();
+    releaseAll();
+}
+
+void Bench::releaseAll() {
+    for (auto& station : stations_) {
+        station->road->release();
+    }
 }
 
 const BenchDevice& Bench::device(std::size_t index) const {
@@ -119,25 +158,33 @@ void Bench::startReading() {
     });
 }
 
+void Bench::post(std::size_t index, BenchEvent event) {
+    event.device = index;
+    event.atUs = stations_[index]->device.clock->nowUs();
+    mailbox_.post(std::move(event));
+}
+
 void Bench::readOne(std::size_t index) {
     Station& station = *stations_[index];
-    if (UpdateRecorder* recorder = station.stack->recorder()) {
+    if (UpdateRecorder* recorder = station.recorder()) {
         recorder->started(settings_.exchange, station.device.whereInEnglish.empty()
                                                   ? station.device.where
                                                   : station.device.whereInEnglish);
     }
+    station.readingSinceUs = station.device.clock->nowUs();
+    station.reading = station.road->read();
+    station.readingSinceUs.reset();
+    if (UpdateRecorder* recorder = station.recorder()) {
+        recorder->readingEnded(station.reading);
+    }
     BenchEvent event;
     event.kind = BenchEvent::Kind::Read;
-    event.device = index;
-    event.reading = readDevice(*station.link);
-    if (UpdateRecorder* recorder = station.stack->recorder()) {
-        recorder->readingEnded(event.reading);
-    }
-    mailbox_.post(std::move(event));
+    event.reading = station.reading;
+    post(index, std::move(event));
 }
 
-void Bench::startUpdates(std::vector<std::size_t> devices, std::vector<DeviceInfo> checked) {
-    runStage([this, devices = std::move(devices), checked = std::move(checked)] {
+void Bench::startUpdates(std::vector<std::size_t> devices) {
+    runStage([this, devices = std::move(devices)] {
         const std::size_t workers = settings_.jobs == 0
                                         ? devices.size()
                                         : std::min<std::size_t>(settings_.jobs, devices.size());
@@ -148,9 +195,8 @@ void Bench::startUpdates(std::vector<std::size_t> devices, std::vector<DeviceInf
                 for (std::size_t i = next++; i < devices.size(); i = next++) {
                     BenchEvent event;
                     event.kind = BenchEvent::Kind::Finished;
-                    event.device = devices[i];
-                    event.result = updateOne(devices[i], checked[i]);
-                    mailbox_.post(std::move(event));
+                    event.result = updateOne(devices[i]);
+                    post(devices[i], std::move(event));
                 }
             });
         }
@@ -160,71 +206,78 @@ void Bench::startUpdates(std::vector<std::size_t> devices, std::vector<DeviceInf
     });
 }
 
-// Read again, so that a device put in the checked one's place meanwhile gets nothing; then the
-// transfer, and the version check when asked for.
-BenchResult Bench::updateOne(std::size_t index, const DeviceInfo& checked) {
+// The transfer over the handle held since the check, the version check when asked for, and the
+// record written as the road ends.
+BenchResult Bench::updateOne(std::size_t index) {
     Station& station = *stations_[index];
     Clock& clock = *station.device.clock;
     const std::uint64_t startUs = clock.nowUs();
     BenchResult result;
-    if (stopping()) {
-        result.outcome = BenchOutcome::Stopped;
-        return result;
-    }
-    BenchEvent rechecking;
-    rechecking.kind = BenchEvent::Kind::Rechecking;
-    rechecking.device = index;
-    mailbox_.post(std::move(rechecking));
-    result.reading = readDevice(*station.link);
-    UpdateRecorder* recorder = station.stack->recorder();
-    if (recorder) {
-        recorder->readingEnded(result.reading);
-    }
+    result.reading = station.reading;
+    UpdateRecorder* recorder = station.recorder();
     if (stopping()) {
         result.outcome = BenchOutcome::Stopped;
         if (recorder) {
             recorder->failed("stopped by the user before the transfer");
         }
-    } else if (!result.reading.read()) {
-        result.outcome = unreadOutcome(result.reading);
-    } else if (!sameDevice(result.reading.info, checked)) {
-        result.outcome = BenchOutcome::Swapped;
-        if (recorder) {
-            recorder->failed("another device answered in the place of the one checked (serial " +
-                             std::to_string(checked.serial) + "): nothing was sent");
-        }
-    } else if (result.reading.verdict != Verdict::Ready) {
-        result.outcome = BenchOutcome::Refused;
     } else {
         transfer(index, result);
     }
+    station.road->release();
     result.seconds = static_cast<double>(clock.nowUs() - startUs) / 1e6;
+    if (recorder && settings_.shownAtEnd) {
+        recorder->finish(settings_.shownAtEnd(index, result));
+    }
     return result;
 }
 
 void Bench::transfer(std::size_t index, BenchResult& result) {
     Station& station = *stations_[index];
+    UpdateRecorder* recorder = station.recorder();
     BenchEvent started;
     started.kind = BenchEvent::Kind::TransferStarted;
-    started.device = index;
-    mailbox_.post(std::move(started));
-
-    ProgressPoster progress(mailbox_, index);
-    result.transfer = station.link->sendFirmware(progress);
-    if (UpdateRecorder* recorder = station.stack->recorder()) {
-        recorder->transferEnded(*result.transfer);
+    post(index, std::move(started));
+    const std::uint64_t startUs = station.device.clock->nowUs();
+    {
+        const std::lock_guard lock(station.progressMutex);
+        station.transferring = true;
     }
-    result.outcome = transferOutcome(*result.transfer);
+
+    ProgressPoster progress([this, index](BenchEvent event) { post(index, std::move(event)); },
+                            station.progressMutex, station.reached);
+    UpdateResult update = station.road->update(progress);
+    result.transferSeconds = static_cast<double>(station.device.clock->nowUs() - startUs) / 1e6;
+    {
+        const std::lock_guard lock(station.progressMutex);
+        station.transferring = false;
+    }
+    if (recorder) {
+        recorder->updateEnded(update);
+    }
+    result.transfer = update.transfer;
+    if (update.transfer.outcome == TransferOutcome::NotSent) {
+        // Whatever answered in the checked device's place gets nothing.
+        result.outcome = words::anotherAnsweredInItsPlace(update.inItsPlace) ? BenchOutcome::Swapped
+                                                                             : BenchOutcome::Gone;
+        result.inItsPlace = std::move(update.inItsPlace);
+        return;
+    }
+    result.outcome = transferOutcome(update.transfer);
     if (result.outcome != BenchOutcome::Updated || !settings_.verify) {
         return;
     }
     BenchEvent waiting;
     waiting.kind = BenchEvent::Kind::WaitingForReconnect;
-    waiting.device = index;
-    mailbox_.post(std::move(waiting));
-    result.check = checkNewVersion(*station.link, *station.device.clock, settings_.image,
-                                   LinkHooks{{}, [this] { return stopping(); }});
-    if (UpdateRecorder* recorder = station.stack->recorder()) {
+    post(index, std::move(waiting));
+    result.check = checkNewVersion(*station.road, *station.device.clock, settings_.image,
+                                   LinkHooks{{}, [this] { return stopping(); }},
+                                   [this, index](const DeviceReading& other) {
+                                       BenchEvent event;
+                                       event.kind = BenchEvent::Kind::OtherConnected;
+                                       event.reading = other;
+                                       post(index, std::move(event));
+                                   });
+    if (recorder) {
         recorder->versionChecked(*result.check);
     }
     if (result.check->result != VersionCheck::Result::Verified) {
@@ -232,18 +285,36 @@ void Bench::transfer(std::size_t index, BenchResult& result) {
     }
 }
 
-void Bench::finishRecords(const std::function<std::string(std::size_t)>& shown,
-                          const std::function<std::string(std::size_t)>& notTakenBecause) {
-    waitForStage();
-    for (std::size_t index = 0; index < stations_.size(); ++index) {
-        UpdateRecorder* recorder = stations_[index]->stack->recorder();
-        if (!recorder) {
-            continue;
-        }
-        if (const std::string why = notTakenBecause(index); !why.empty()) {
+void Bench::leaveOut(std::size_t device, const std::string& shown, const std::string& why) {
+    Station& station = *stations_.at(device);
+    station.road->release();
+    if (UpdateRecorder* recorder = station.recorder()) {
+        if (!why.empty()) {
             recorder->failed(why);
         }
-        recorder->finish(shown(index));
+        recorder->finish(shown);
+    }
+}
+
+void Bench::writeRecordsNow(const std::string& why,
+                            const std::function<std::string(std::size_t)>& shown) {
+    for (std::size_t index = 0; index < stations_.size(); ++index) {
+        Station& station = *stations_[index];
+        UpdateRecorder* recorder = station.recorder();
+        if (!recorder || !recorder->recording()) {
+            continue;
+        }
+        std::string note = why;
+        {
+            const std::lock_guard lock(station.progressMutex);
+            if (station.transferring) {
+                note += station.reached.frame == 0
+                            ? ", before the first block was acknowledged"
+                            : ", after " + words::blockPlace(station.reached, LangEnglish) +
+                                  " was acknowledged";
+            }
+        }
+        recorder->finishNow(note, shown ? shown(index) : "");
     }
 }
 

@@ -17,12 +17,15 @@
 
 // A service bench: several Zelmarks read and updated side by side, each over its own handle on a
 // thread of its own, sharing nothing but the read-only image. One device's failure (its cable
-// pulled, a storm of NAKs, silence) never stops, slows or changes another's transfer.
+// pulled, a storm of NAKs, silence) never stops, slows or changes another's transfer. zelmark-flash
+// runs a single device as a bench of one: every update of the tool takes this road.
 //
 // The bench goes in stages, each started by the program and reported through the mailbox: first
-// every device is read at once; then, once the program has checked the readings and the user has
-// agreed, the chosen devices are updated, at most `jobs` at a time. Nothing here knows of a
-// terminal or a window: the program draws the events.
+// every device is read at once, and each that fits is held open from then on; then, once the
+// program has checked the readings and the user has agreed, the chosen devices are updated, at
+// most `jobs` at a time, each over the handle it answered its check on. Each device's road leaves
+// its update record the moment it ends. Nothing here knows of a terminal or a window: the
+// program draws the events.
 namespace zelmark {
 
 struct BenchSettings {
@@ -35,12 +38,16 @@ struct BenchSettings {
     Exchange exchange = Exchange::Update;  // what the records call the road
     // Asked between frames and during waits: the user wants every device to stop.
     std::function<bool()> stopRequested;
+    // What the user is shown of a device whose update has ended, for its record. Called on the
+    // device's thread the moment its road ends, before its Finished event is posted. None: the
+    // program writes the record itself (leaveOut) once it has shown the outcome.
+    std::function<std::string(std::size_t device, const BenchResult& result)> shownAtEnd;
 };
 
 class Bench {
 public:
     Bench(std::vector<BenchDevice> devices, BenchSettings settings);
-    ~Bench();  // stops every device and waits for the threads
+    ~Bench();  // stops every device, waits for the threads, lets go of every device
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
@@ -48,29 +55,38 @@ public:
     const BenchDevice& device(std::size_t index) const;
     BenchMailbox& events() { return mailbox_; }
 
-    // Every device's information query at once: a Read event for each, then StageEnded.
+    // Every device's information query at once: a Read event for each, then StageEnded. A device
+    // the image fits is held open for its transfer from then on.
     void startReading();
-    // The given devices updated, at most `jobs` at once. Each is read again first and gets the
-    // image only when it is the device that was checked (checked[i] for devices[i]); then,
-    // with verify, its new version is read once it has been connected again. Events as they
-    // come, a Finished for each device, then StageEnded.
-    void startUpdates(std::vector<std::size_t> devices, std::vector<DeviceInfo> checked);
+    // The given devices updated, at most `jobs` at once, each over the handle it answered its
+    // check on; with verify, its new version read once it has been connected again. Events as
+    // they come, a Finished for each device once its record is written, then StageEnded.
+    void startUpdates(std::vector<std::size_t> devices);
     // Every device stops at its next safe point: between two frames, or in a wait.
     void stop() { stopping_ = true; }
     // Waits for the running stage's threads to end (they end after StageEnded).
     void waitForStage();
+    // Lets go of every device still held; once no stage runs.
+    void releaseAll();
 
-    // Ends each device's update record with what the user was shown of it, and why a device
-    // that got no transfer got none (not taken: empty). Called once the bench is over.
-    void finishRecords(const std::function<std::string(std::size_t)>& shown,
-                       const std::function<std::string(std::size_t)>& notTakenBecause);
+    // A device that gets no update (refused, or not taken: the bench stopped, the user said no,
+    // or only its information was asked for): let go of, and its record written now with what
+    // the user was shown of it and, when not empty, why it got no transfer.
+    void leaveOut(std::size_t device, const std::string& shown, const std::string& why);
+    // The program must end at once (a second Ctrl-C, the session ending): every record not yet
+    // written is written now, without waiting for the threads, each running exchange's saying
+    // why and the block its transfer had reached. shown: what the user saw of each device.
+    void writeRecordsNow(const std::string& why,
+                         const std::function<std::string(std::size_t)>& shown);
 
 private:
     struct Station;
 
     bool stopping() const;
+    // Posts a device's event, stamped with the time on its clock.
+    void post(std::size_t index, BenchEvent event);
     void readOne(std::size_t index);
-    BenchResult updateOne(std::size_t index, const DeviceInfo& checked);
+    BenchResult updateOne(std::size_t index);
     void transfer(std::size_t index, BenchResult& result);
     void runStage(std::function<void()> work);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
+#include "checkeddevice.h"
 #include "devicelink.h"
 #include "devicereading.h"
 #include "versioncheck.h"
@@ -23,28 +25,33 @@ enum class BenchOutcome {
     NotVerified,  // the transfer completed, but the device does not report the new version
 };
 
-// One device's road, from the reading before its transfer to its end.
+// One device's road, from its update's start to its end.
 struct BenchResult {
     BenchOutcome outcome = BenchOutcome::Stopped;
-    DeviceReading reading;  // the reading just before the transfer
+    DeviceReading reading;  // what the device answered when it was checked
     std::optional<TransferResult> transfer;
+    // Nothing sent: what was read in the checked device's place (another device, or nothing).
+    std::optional<DeviceReading> inItsPlace;
     std::optional<VersionCheck> check;
-    double seconds = 0;  // from that reading to the end, on the device's clock
+    double seconds = 0;          // from the update's start to its end, on the device's clock
+    double transferSeconds = 0;  // the transfer alone, from the update command to its end
 };
 
 struct BenchEvent {
     enum class Kind {
         Read,                 // a device's information query ended: reading
-        Rechecking,           // a device's turn has come: it is read again before its transfer
-        TransferStarted,      // a device was read again, is the one checked, and gets the image
+        StillReading,         // a device has not answered its query for a second
+        TransferStarted,      // a device's transfer starts: the device checked, held since
         Progress,             // a frame was acknowledged: progress
         WaitingForReconnect,  // the transfer completed; the device is to be unplugged and
                               // connected again for the version check
-        Finished,             // a device's road ended: result
+        OtherConnected,       // the version check found another Zelmark instead: reading
+        Finished,             // a device's road ended, its record written: result
         StageEnded,           // every device of the stage has finished (no device)
     };
     Kind kind = Kind::StageEnded;
     std::size_t device = 0;
+    std::uint64_t atUs = 0;  // when it happened, on the device's clock
     DeviceReading reading;
     TransferProgress progress;
     BenchResult result;

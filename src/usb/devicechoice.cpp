@@ -12,8 +12,11 @@ std::uint32_t DeviceChoice::attachedCount() {
     return count;
 }
 
-std::optional<std::uint32_t> DeviceChoice::current() {
+std::optional<std::uint32_t> DeviceChoice::current(SiStatus* why) {
     const std::uint32_t count = attachedCount();
+    if (why) {
+        *why = SiDeviceNotFound;
+    }
     if (!chosen_) {
         return count > 0 ? std::optional<std::uint32_t>(0) : std::nullopt;
     }
@@ -25,11 +28,15 @@ std::optional<std::uint32_t> DeviceChoice::current() {
         char serial[SiMaxDeviceStringLength] = {};
         if (inner().SI_GetProductString(index, serial, SiReturnSerialNumber) == SiSuccess &&
             chosen_->usbSerial == serial) {
-            if (index == chosen_->index) {
-                return index;
-            }
             carrying.push_back(index);
         }
+    }
+    if (carrying.size() > 1) {
+        // Two bridges with one serial number: taking either would be a guess.
+        if (why) {
+            *why = SiNotDistinct;
+        }
+        return std::nullopt;
     }
     return carrying.empty() ? std::nullopt : std::optional<std::uint32_t>(carrying.front());
 }
@@ -65,9 +72,10 @@ SiStatus DeviceChoice::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     if (!chosen_ && attachedCount() > 1) {
         return SiSeveralDevices;  // never guess which one the user means
     }
-    const std::optional<std::uint32_t> device = current();
+    SiStatus why = SiDeviceNotFound;
+    const std::optional<std::uint32_t> device = current(&why);
     if (!device) {
-        return SiDeviceNotFound;
+        return why;
     }
     return inner().SI_Open(*device, handle);
 }

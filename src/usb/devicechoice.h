@@ -20,8 +20,9 @@ struct ChosenDevice {
     std::uint32_t index = 0;  // the backend's number of the device when it was chosen
     // When not empty, the device is followed by its bridge's USB serial number: the backend
     // numbers the devices it finds afresh each time, so on a bench where another device is
-    // pulled out the chosen one moves down by one. Where several devices carry this serial
-    // number, the one at index (or else the first) is taken.
+    // pulled out the chosen one moves down by one. Where several attached devices carry this
+    // serial number, none of them can be told to be the chosen one: none is opened
+    // (SiNotDistinct).
     std::string usbSerial;
 };
 
@@ -38,8 +39,9 @@ public:
 
 private:
     std::uint32_t attachedCount();
-    // The backend's number of the device meant now; none when it is not attached.
-    std::optional<std::uint32_t> current();
+    // The backend's number of the device meant now; none when it is not attached, and
+    // SiNotDistinct in why when it cannot be told from another.
+    std::optional<std::uint32_t> current(SiStatus* why = nullptr);
 
     std::optional<ChosenDevice> chosen_;
 };

@@ -22,6 +22,8 @@ const char* statusName(SiStatus status) {
             return "several devices attached";
         case SiInvalidParameter:
             return "invalid parameter";
+        case SiNotDistinct:
+            return "not distinct from another device";
         default:
             return "unknown status";
     }

@@ -21,6 +21,7 @@ enum : SiStatus {
     SiDeviceBusy = 6,        // another program holds the device
     SiSeveralDevices = 7,    // more than one device is attached; the program never guesses
     SiInvalidParameter = 8,  // a call's argument is out of range
+    SiNotDistinct = 9,       // the chosen device cannot be told from another attached one
 };
 
 const char* statusName(SiStatus status);

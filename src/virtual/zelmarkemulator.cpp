@@ -143,6 +143,7 @@ void ZelmarkEmulator::handleCommand(ReceiveResult& result) {
     } else if (code == UpdateCommand) {
         // Update mode: the main flash is erased and programmed block by block from 0x4000 on.
         stats_.updateMode = true;
+        ++stats_.updateCommands;
         stats_.framesReceived = 0;
         stats_.blocksProgrammed = 0;
         stats_.vectorsProgrammed = false;

@@ -79,8 +79,10 @@ struct EmulatorStats {
     unsigned acks = 0;
     unsigned naks = 0;
     unsigned commandsReceived = 0;
-    std::uint64_t busyUs = 0;  // sum of the delays before the device's answers
-    int lastReply = -1;        // last answer byte sent, -1 for none
+    unsigned updateCommands = 0;  // of them, the update command (23): the device was told to
+                                  // take an image
+    std::uint64_t busyUs = 0;     // sum of the delays before the device's answers
+    int lastReply = -1;           // last answer byte sent, -1 for none
     bool updateMode = false;
     bool vectorsProgrammed = false;
 };

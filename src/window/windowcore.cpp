@@ -32,7 +32,7 @@ private:
 class WindowCore::TransferDisplay final : public TransferObserver {
 public:
     explicit TransferDisplay(WindowCore& core) : core_(core) {}
-    void deviceOpened() override {
+    void transferStarting() override {
         core_.at(Step5).enabled = false;
         core_.at(Step6).enabled = true;
         core_.setGoBtnEnabled(false);
@@ -49,10 +49,10 @@ private:
 WindowCore::WindowCore(UsbXpress& usb, Clock& clock, ImageBytes image, Hooks hooks)
     : image_(image),
       hooks_(std::move(hooks)),
-      link_(usb, clock, image,
-            LinkHooks{[this] { pump(); },
-                      // A close stops a query at once; a transfer always runs to its end.
-                      [this] { return closePending_ && !transferring_; }}) {
+      device_(usb, clock, image,
+              LinkHooks{[this] { pump(); },
+                        // A close stops a query at once; a transfer always runs to its end.
+                        [this] { return closePending_ && !transferring_; }}) {
     // The flag buttons show a flag only: a screen reader says the language each one chooses.
     at(UKBtn).accessibleName = languageName(LangEnglish);
     at(DKBtn).accessibleName = languageName(LangDanish);
@@ -158,11 +158,14 @@ bool WindowCore::closeDue() {
     return true;
 }
 
-// The window is to close: nothing more is watched for, and the window closes as soon as no
-// exchange is running (mayClose).
+// The window is to close: nothing more is watched for, the device held since its check is let
+// go of, and the window closes as soon as no exchange is running (mayClose).
 void WindowCore::closeNow() {
     model_.timerRunning = false;
     model_.closeRequested = true;
+    if (operationDepth_ == 0) {
+        device_.release();
+    }
 }
 
 // ---- Showing -------------------------------------------------------------------------------
@@ -212,7 +215,7 @@ void WindowCore::FormShow() {
     at(SW3).caption = firmware.target;
     at(SW6).caption = firmware.mainFirmware;
 
-    if (!link_.deviceAttached()) {
+    if (!device_.link().deviceAttached()) {
         setGoBtnEnabled(true);
         Step = StepStart;
     }
@@ -279,7 +282,7 @@ void WindowCore::ReadDeviceInfo() {
     verdictFormed_ = false;
     QueryOutcome outcome = QueryOutcome::NotOpened;
     try {
-        outcome = link_.queryInformation(reply);
+        outcome = device_.check(reply);
     } catch (const IoError&) {
         if (closePending_) {
             if (recorder_) {
@@ -290,54 +293,18 @@ void WindowCore::ReadDeviceInfo() {
         throw;
     }
     if (recorder_) {
-        recorder_->queryEnded(outcome, link_.lastOpenStatus());
+        recorder_->queryEnded(outcome, device_.link().lastOpenStatus());
+    }
+    if (outcome == QueryOutcome::DeviceGone) {
+        deviceLeft();  // whatever is attached at the next tick is a new arrival, and is read
     }
     if (outcome == QueryOutcome::Read) {
-        const DeviceInfo info = link_.deviceInfo();
+        const DeviceInfo info = device_.link().deviceInfo();
         if (recorder_) {
-            recorder_->deviceAnswered(info, judge(info, image_));
+            recorder_->deviceAnswered(info, judge(info, image_),
+                                      device_.identity() ? device_.identity()->usbSerial : "");
         }
-        model_.timerRunning = false;
-        for (Control caption : {Lap11, Lap12, Lap13, Lap15}) {
-            at(caption).visible = true;
-        }
-
-        const DeviceBoxTexts box = deviceBoxTexts(info);
-        at(Lap2).caption = box.model;
-        at(Lap3).caption = box.serialNumber;
-        at(Lap4).caption = box.currentVersion;
-        if (box.updaterVersion) {
-            at(Lap6).caption = *box.updaterVersion;
-        }
-
-        // Older than the image: green; newer: red; the same: left as it was.
-        if (info.currentVersion < MainVersion(image_)) {
-            setColour(Lap4, clGreen);
-            setColour(Lap13, clGreen);
-        } else if (info.currentVersion > MainVersion(image_)) {
-            setColour(Lap4, clRed);
-            setColour(Lap13, clRed);
-        }
-
-        const Verdict verdict = judge(info, image_);
-        Step = static_cast<std::uint8_t>(verdict);
-        switch (verdict) {
-            case Verdict::WrongModel:
-            case Verdict::WrongSubmodel:
-                setColour(Lap2, clRed);
-                setColour(Lap11, clRed);
-                break;
-            case Verdict::WrongFirmware:
-                setColour(Lap6, clRed);
-                setColour(Lap15, clRed);
-                break;
-            case Verdict::Ready:
-                break;
-        }
-        verdictFormed_ = true;
-
-        model_.timerRunning = true;
-        setGoBtnEnabled(true);
+        showDevice(info);
     }
     showText(Comment, TxtReadyWarning);
     showText(GoBtn, TxtUpdate);
@@ -346,9 +313,55 @@ void WindowCore::ReadDeviceInfo() {
     }
 }
 
+// The device box shows what the device answered, coloured against the image, and Step takes the
+// verdict.
+void WindowCore::showDevice(const DeviceInfo& info) {
+    model_.timerRunning = false;
+    for (Control caption : {Lap11, Lap12, Lap13, Lap15}) {
+        at(caption).visible = true;
+    }
+
+    const DeviceBoxTexts box = deviceBoxTexts(info);
+    at(Lap2).caption = box.model;
+    at(Lap3).caption = box.serialNumber;
+    at(Lap4).caption = box.currentVersion;
+    if (box.updaterVersion) {
+        at(Lap6).caption = *box.updaterVersion;
+    }
+
+    // Older than the image: green; newer: red; the same: left as it was.
+    if (info.currentVersion < MainVersion(image_)) {
+        setColour(Lap4, clGreen);
+        setColour(Lap13, clGreen);
+    } else if (info.currentVersion > MainVersion(image_)) {
+        setColour(Lap4, clRed);
+        setColour(Lap13, clRed);
+    }
+
+    const Verdict verdict = judge(info, image_);
+    Step = static_cast<std::uint8_t>(verdict);
+    switch (verdict) {
+        case Verdict::WrongModel:
+        case Verdict::WrongSubmodel:
+            setColour(Lap2, clRed);
+            setColour(Lap11, clRed);
+            break;
+        case Verdict::WrongFirmware:
+            setColour(Lap6, clRed);
+            setColour(Lap15, clRed);
+            break;
+        case Verdict::Ready:
+            break;
+    }
+    verdictFormed_ = true;
+
+    model_.timerRunning = true;
+    setGoBtnEnabled(true);
+}
+
 void WindowCore::explainOpenFailure() {
     // The commonest reasons, each with its fix; other failures leave the text as it is.
-    if (const auto text = openFailureText(link_.lastOpenStatus())) {
+    if (const auto text = openFailureText(device_.link().lastOpenStatus())) {
         showText(Comment, *text);
     }
 }
@@ -361,10 +374,11 @@ void WindowCore::SendFirmware() {
     model_.timerRunning = false;
     TransferDisplay display(*this);
     transferring_ = true;
-    const TransferResult result = link_.sendFirmware(display);
+    const UpdateResult update = device_.update(display);
     transferring_ = false;
+    const TransferResult& result = update.transfer;
     if (recorder_) {
-        recorder_->transferEnded(result);
+        recorder_->updateEnded(update);
     }
     switch (result.outcome) {
         case TransferOutcome::NotOpened:
@@ -389,7 +403,46 @@ void WindowCore::SendFirmware() {
             showText(Comment, TxtTransferFailed);
             showText(GoBtn, TxtUpdate);
             return;
+        case TransferOutcome::NotSent:
+            // The device that was read went away before its first block: nothing was sent.
+            model_.timerRunning = true;
+            at(Step6).enabled = false;
+            if (update.inItsPlace && update.inItsPlace->read()) {
+                anotherAnswered(*update.inItsPlace);
+            } else {
+                deviceLeft();
+                waitForCable();
+            }
+            return;
     }
+}
+
+// Another Zelmark answered in the place of the one that was read: its values and verdict are
+// shown as after a query, and it gets the image only after a press of UPDATE of its own.
+void WindowCore::anotherAnswered(const DeviceReading& reading) {
+    showDevice(reading.info);
+    at(Step2).enabled = false;
+    at(Step5).enabled = true;
+    showText(GoBtn, TxtUpdate);
+    if (isRefusal(Step)) {
+        showRefusal();
+    } else {
+        showText(Comment, TxtAnotherDevice);
+        Step = StepUpdate;
+    }
+    setGoBtnEnabled(true);
+}
+
+// The device is no longer attached (or the one held since its check is gone): whatever comes
+// next is a new arrival, and is read before anything is sent to it.
+void WindowCore::deviceLeft() {
+    if (operationDepth_ == 0) {
+        device_.release();
+    }
+    DevicePresent = false;
+    verdictFormed_ = false;
+    showCaption(TxtTitle);
+    showText(Lap1, TxtStatusLooking);
 }
 
 // ---- Wizard --------------------------------------------------------------------------------
@@ -497,30 +550,23 @@ void WindowCore::queryAndArmUpdate() {
     at(Step5).enabled = true;
 }
 
-// UPDATE. The image goes only to an attached device that passed the check. One without a
-// verdict (it did not open for the query, or it was exchanged) is asked first, on the same path
-// as a device that arrives: a refusal then shows its text and FINISH, no verdict leaves UPDATE
-// armed, and only a fitting device gets the image.
+// UPDATE. The image goes only to the device that passed the check, over the handle it answered
+// on. One without a verdict (it did not open for the query, or went away during it) is asked
+// first, on the same path as a device that arrives, and gets nothing before the next press.
 void WindowCore::updatePressed() {
-    if (!DevicePresent || !link_.deviceAttached()) {
+    if (!DevicePresent || !device_.link().deviceAttached()) {
         waitForCable();
         return;
     }
     if (!verdictFormed_) {
+        // The device is read first and its values shown: a refusal shows its text and FINISH,
+        // no verdict leaves UPDATE armed, and a fitting device gets the image at the next press,
+        // once the user has seen what it is.
         queryAndArmUpdate();
-        if (closePending_) {
-            return;  // the window closes: no transfer starts now
+        if (!closePending_ && !verdictFormed_ && !device_.link().deviceAttached()) {
+            waitForCable();
         }
-        if (!verdictFormed_) {
-            // Still no verdict: UPDATE stays armed, unless the device went away meanwhile.
-            if (!link_.deviceAttached()) {
-                waitForCable();
-            }
-            return;
-        }
-        if (Step != StepUpdate) {
-            return;  // refused: its text and FINISH are shown
-        }
+        return;
     }
     SendFirmware();
 }
@@ -528,15 +574,14 @@ void WindowCore::updatePressed() {
 // ---- Presence monitor ----------------------------------------------------------------------
 
 void WindowCore::Timer1Timer() {
-    const std::uint32_t attached = link_.attachedCount();
+    const std::uint32_t attached = device_.link().attachedCount();
     if (!DevicePresent) {
         if (attached == 0) {
             return;
         }
-        attachedCount_ = attached;
         DevicePresent = true;
         showCaption(TxtTitleFound);
-        if (!link_.deviceAnswers()) {
+        if (!device_.link().deviceAnswers()) {
             return;
         }
         showText(Lap1, TxtStatusFound);
@@ -554,19 +599,14 @@ void WindowCore::Timer1Timer() {
         }
         setGoBtnEnabled(true);
     } else {
-        if (attached > 0) {
-            // Another device came or went while one stays: the one that would be opened now may
-            // not be the one that was checked, so it is checked again before anything is sent.
-            if (attached != attachedCount_) {
-                attachedCount_ = attached;
-                verdictFormed_ = false;
-            }
+        // The device held since its check has left once its handle is dead, whatever has been
+        // plugged in since: a device put in its place within one tick is a new arrival. During an
+        // exchange the exchange owns the handle, and the count alone tells.
+        const bool heldDeviceGone = operationDepth_ == 0 && device_.held() && !device_.stillHeld();
+        if (attached > 0 && !heldDeviceGone) {
             return;
         }
-        DevicePresent = false;
-        verdictFormed_ = false;
-        showCaption(TxtTitle);
-        showText(Lap1, TxtStatusLooking);
+        deviceLeft();
         if (Step == StepUnplug) {
             setGoBtnEnabled(true);
         } else if (Step == StepUnplugFirst) {

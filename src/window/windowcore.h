@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "checkeddevice.h"
 #include "clock.h"
-#include "devicelink.h"
 #include "firmwareimage.h"
 #include "textcatalogue.h"
 #include "updaterecorder.h"
@@ -97,6 +97,9 @@ private:
     void setColour(Control control, Rgb colour) { at(control).fontColour = colour; }
     void queryWithButtonDisabled();
     void queryAndArmUpdate();
+    void showDevice(const DeviceInfo& info);
+    void deviceLeft();
+    void anotherAnswered(const DeviceReading& reading);
     void updatePressed();
     void closeNow();
     void waitForCable();
@@ -114,7 +117,8 @@ private:
 
     ImageBytes image_;
     Hooks hooks_;
-    DeviceLink link_;
+    // The device the window checked, held open from its check to its transfer.
+    CheckedDevice device_;
     WindowModel model_;
     std::string scratchFilePath_ = ScratchFileName;
     // What the explanation and the big button show, so that a language switch can show them
@@ -122,8 +126,7 @@ private:
     TextId commentText_ = TxtIntro;
     std::optional<TextId> goBtnText_;  // none: the design's "Start"
     bool shown_ = false;
-    bool verdictFormed_ = false;       // the device now attached passed or failed the check
-    std::uint32_t attachedCount_ = 0;  // how many devices the monitor saw at its last tick
+    bool verdictFormed_ = false;  // the device now attached passed or failed the check
     bool transferring_ = false;
     int operationDepth_ = 0;
     bool closePending_ = false;

@@ -74,4 +74,11 @@ std::string firstCharacters(std::string_view utf8, std::size_t count) {
     return std::string(utf8.substr(0, end));
 }
 
+std::string capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text;
+}
+
 }  // namespace zelmark

@@ -42,5 +42,7 @@ std::size_t characters(std::string_view utf8);
 std::string padRight(std::string text, std::size_t width);
 // The first count characters of a UTF-8 text.
 std::string firstCharacters(std::string_view utf8, std::size_t count);
+// The text with its first letter a capital, as a sentence begins (a letter of ASCII).
+std::string capitalized(std::string text);
 
 }  // namespace zelmark

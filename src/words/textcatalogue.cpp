@@ -144,6 +144,11 @@ constexpr Texts Catalogue[TextCount] = {
      "Zelmark's latest USB driver, or put the right SiUSBXp.dll in this program's folder, then "
      "start the program again."},
     /* TxtUpdateIncomplete */ {UPDATE_INCOMPLETE_DA, UPDATE_INCOMPLETE_EN},
+    /* TxtAnotherDevice */
+    {"En anden Zelmark er tilsluttet i stedet for den, der blev læst, og intet er sendt til den. "
+     "Dens oplysninger vises ovenfor. Tryk på OPDATER igen for at opdatere denne.",
+     "Another Zelmark is connected in place of the one that was read, and nothing was sent to it. "
+     "Its information is shown above. Press UPDATE again to update this one."},
 };
 
 static_assert(sizeof(Catalogue) / sizeof(Catalogue[0]) == TextCount);

@@ -57,6 +57,9 @@ enum TextId : int {
     // The first sentences of TxtTransferFailed, without the window's button: zelmark-flash says
     // them with its own way to try again.
     TxtUpdateIncomplete,
+    // UPDATE found another Zelmark in the place of the one that was read: nothing was sent to it,
+    // and the window shows the new one's values, to be updated with a new press.
+    TxtAnotherDevice,
     TextCount
 };
 

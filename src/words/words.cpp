@@ -81,6 +81,26 @@ std::string failureReason(const TransferResult& result, std::uint8_t language) {
                         .str();
 }
 
+std::string identityText(const DeviceIdentity& identity, std::uint8_t language) {
+    std::string text = say(IdentityNamed, language).arg(identity.serial).arg(identity.model);
+    if (!identity.usbSerial.empty()) {
+        text += say(UsbSerialNamed, language).arg(identity.usbSerial).str();
+    }
+    return text;
+}
+
+bool anotherAnsweredInItsPlace(const std::optional<DeviceReading>& inItsPlace) {
+    return inItsPlace && inItsPlace->read();
+}
+
+std::string notSentText(const DeviceIdentity& checked,
+                        const std::optional<DeviceReading>& inItsPlace, std::uint8_t language) {
+    if (anotherAnsweredInItsPlace(inItsPlace)) {
+        return say(AnotherAnswered, language).arg(inItsPlace->info.serial).arg(checked.serial);
+    }
+    return say(CheckedWentAway, language).arg(checked.serial);
+}
+
 std::string versionCheckText(const VersionCheck& check, std::uint16_t before, ImageBytes image,
                              std::uint8_t language) {
     constexpr unsigned waitS = protocol::ReconnectWaitMs / 1000;
@@ -97,6 +117,10 @@ std::string versionCheckText(const VersionCheck& check, std::uint16_t before, Im
         case VersionCheck::Result::NotUnplugged:
             return say(NotUnplugged, language).arg(waitS);
         case VersionCheck::Result::NotReconnected:
+            if (check.other) {
+                return say(NotReconnected, language).arg(waitS).str() + "; " +
+                       say(OtherConnected, language).arg(check.other->serial).str();
+            }
             return say(NotReconnected, language).arg(waitS);
         case VersionCheck::Result::Unreadable:
             return say(VersionUnreadable, language);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "deviceidentity.h"
 #include "deviceinfo.h"
 #include "devicelink.h"
+#include "devicereading.h"
 #include "firmwareimage.h"
 #include "message.h"
 #include "textcatalogue.h"
@@ -39,6 +42,25 @@ inline constexpr Texts NoAck{.danish = "intet ACK efter %1 forsøg",
 inline constexpr Texts NoReply{.danish = ", intet svar", .english = ", no reply"};
 inline constexpr Texts LastReply{.danish = ", sidste svar %1", .english = ", last reply %1"};
 
+// Nothing sent: the device that was checked is not the one that answers now.
+inline constexpr Texts CheckedWentAway{
+    .danish =
+        "intet er sendt: den kontrollerede Zelmark (serienummer %1) forsvandt før overførslen",
+    .english =
+        "nothing was sent: the Zelmark that was checked (serial %1) went away before the transfer"};
+inline constexpr Texts AnotherAnswered{
+    .danish =
+        "intet er sendt: en anden Zelmark (serienummer %1) svarede i stedet for den "
+        "kontrollerede (serienummer %2)",
+    .english =
+        "nothing was sent: another Zelmark (serial %1) answered in place of the one "
+        "checked (serial %2)"};
+// A device as the records and the reports name it: "serial 4660, model 3098, USB serial 0001".
+inline constexpr Texts IdentityNamed{.danish = "serienummer %1, model %2",
+                                     .english = "serial %1, model %2"};
+inline constexpr Texts UsbSerialNamed{.danish = ", USB serienummer %1",
+                                      .english = ", USB serial %1"};
+
 // How the check of the new version after an update ended.
 inline constexpr Texts Verified{.danish = "verificeret %1", .english = "verified %1"};
 inline constexpr Texts StillReports{.danish = "enheden viser stadig %1",
@@ -54,6 +76,8 @@ inline constexpr Texts NotReconnected{
 inline constexpr Texts VersionUnreadable{
     .danish = "enheden kom igen, men dens version kunne ikke læses",
     .english = "the device came back, but its version could not be read"};
+inline constexpr Texts OtherConnected{.danish = "en anden Zelmark, serienummer %1, blev sat i",
+                                      .english = "another Zelmark, serial %1, was connected"};
 inline constexpr Texts VerifyStopped{
     .danish = "afbrudt før versionen blev læst; selve opdateringen gik igennem",
     .english = "interrupted before the version was read; the update itself went through"};
@@ -74,6 +98,15 @@ std::string blockName(unsigned frame, std::uint8_t language);
 std::string blockPlace(const TransferProgress& at, std::uint8_t language);
 // Why a transfer's frame was not acknowledged: gone, or the attempts and the last reply.
 std::string failureReason(const TransferResult& result, std::uint8_t language);
+
+// "serial 4660, model 3098, USB serial 0001" (the USB serial where one is known).
+std::string identityText(const DeviceIdentity& identity, std::uint8_t language);
+// Why nothing was sent although the device checked fitted: it went away, or another answered
+// in its place (inItsPlace read, with another identity).
+std::string notSentText(const DeviceIdentity& checked,
+                        const std::optional<DeviceReading>& inItsPlace, std::uint8_t language);
+// Whether what was read in the checked device's place is another device.
+bool anotherAnsweredInItsPlace(const std::optional<DeviceReading>& inItsPlace);
 
 // How the check of the new version ended: "verified 1.05", "the device still reports 1.04"
 // (before: the version read before the update).

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+
+#include "deviceidentity.h"
+#include "devicelink.h"
+#include "devicereading.h"
+
+// One Zelmark on its road: checked (its information read and judged against the image), then
+// updated, then, when asked, its new version read once it has been connected again. Every
+// program's update takes this road, for one device and for each device of a bench: the window
+// core, the bench's stations, and through them zelmark-flash.
+//
+// The device that answered its check is held open from the check to its last frame. A pulled
+// cable ends the handle, so a device put in the checked one's place can never be reached through
+// it: it gets neither the update command nor a block frame. Who the device is (its identity) is
+// kept from the check on, and decides here alone whether a device that answers later is the one
+// that was checked.
+namespace zelmark {
+
+struct UpdateResult {
+    TransferResult transfer;
+    // When nothing was sent (TransferOutcome::NotSent): what was read in the checked device's
+    // place. Not read: the checked device went away and nothing answered; read with another
+    // identity: another device answered in its place (and is now the device of the last check).
+    std::optional<DeviceReading> inItsPlace;
+};
+
+class CheckedDevice {
+public:
+    CheckedDevice(UsbXpress& usb, Clock& clock, ImageBytes image, LinkHooks hooks = {});
+    ~CheckedDevice();  // lets go of a device still held
+    CheckedDevice(const CheckedDevice&) = delete;
+    CheckedDevice& operator=(const CheckedDevice&) = delete;
+
+    // The information query, the reply in the given store: a device the image fits is held open
+    // for its transfer, any other is closed. A reply without a whole record raises IoError, the
+    // device closed first.
+    QueryOutcome check(ReplyStore& store);
+    // The same with the reply kept in memory, and every outcome told in the reading.
+    DeviceReading read();
+
+    // The device of the last check that was answered; none before one was.
+    const std::optional<DeviceIdentity>& identity() const { return identity_; }
+    // Whether the device of the last check is held open for its transfer.
+    bool held() const { return link_.isOpen(); }
+    // Whether the device held since its check is still there. One whose cable was pulled (its
+    // handle dead, whatever is attached since) is let go of.
+    bool stillHeld();
+    // Lets go of the held device: on its removal or refusal, when the program is done with it.
+    void release() { link_.close(); }
+
+    // The one place a transfer starts. The image goes to the device held since its check, over
+    // the handle it answered on. When that device went away before the first block (or is no
+    // longer held), what is in its place is read: the same device, plugged in again, is updated;
+    // any other gets nothing, and the result says what answered. That device is then the device
+    // of the last check, held when the image fits it: the window offers it UPDATE anew, the bench
+    // lets go of it.
+    UpdateResult update(TransferObserver& observer);
+
+    DeviceLink& link() { return link_; }
+    const DeviceLink& link() const { return link_; }
+
+private:
+    // The USB serial number of the device the protocol would open now; empty when none is known.
+    std::string usbSerialNow();
+
+    DeviceLink link_;
+    std::optional<DeviceIdentity> identity_;
+    std::string usbSerial_;  // of the device the last check opened
+};
+
+}  // namespace zelmark
