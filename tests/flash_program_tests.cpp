@@ -15,6 +15,7 @@
 
 #include "flashprocess.h"
 #include "flashtool.h"
+#include "recordfolder.h"
 #include "tempdir.h"
 #include "textcatalogue.h"
 #ifdef _WIN32
@@ -23,6 +24,9 @@
 #else
 #include <pty.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include "ptyzelmark.h"
 #endif
@@ -395,6 +399,126 @@ TEST_F(PtyRun, ProgressFitsANarrowTerminal) {
     }
     EXPECT_EQ(drawn, 92u);
     EXPECT_TRUE(contains(run.out, "block 91 of 91, vectors")) << run.out;
+}
+
+namespace {
+
+// The update records a run left in the state folder it was given, each as its text.
+std::vector<std::string> recordsLeftIn(const std::filesystem::path& state) {
+    std::vector<std::string> texts;
+    for (const auto& file : RecordFolder(state / "zelmark-updater" / "records").records()) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(file);
+        texts.emplace_back(bytes.begin(), bytes.end());
+    }
+    return texts;
+}
+
+std::string recordOf(const std::vector<std::string>& records, const std::string& serial) {
+    for (const std::string& record : records) {
+        if (contains(record, "Serial number: " + serial + "\n")) {
+            return record;
+        }
+    }
+    return {};
+}
+
+// Two Zelmarks on a bench of pseudo-terminals, the second slower than the first.
+struct TwoPorts {
+    PtyZelmark quick;
+    PtyZelmark slow;
+    TempDir state;
+    explicit TwoPorts(std::uint32_t slowProgrammingUs) {
+        quick.device().timing.programmingUs = 5000;
+        slow.device().identity.serial = 4661;
+        slow.device().timing.programmingUs = slowProgrammingUs;
+    }
+    bool start() { return quick.start() && slow.start(); }
+    Launch launch() const {
+        Launch launch{{"--port", quick.portPath(), "--port", slow.portPath(), "update", "--yes"}};
+        launch.environment["XDG_STATE_HOME"] = state.path().string();
+        return launch;
+    }
+    std::string line(const PtyZelmark& pty, const std::string& shown) const {
+        const bool first = &pty == &quick;
+        return std::string(first ? "#0 " : "#1 ") + pty.portPath() +
+               (first ? "  4660  " : "  4661  ") + shown;
+    }
+};
+
+}  // namespace
+
+// Each device's record is written the moment its road ends: a bench killed while one device is
+// still being updated keeps the record of the one that finished.
+TEST(FlashProgram, KilledBenchKeepsTheRecordsOfFinishedDevices) {
+    TwoPorts bench(300000);  // 0.3 s a block: far from done when the quick one is
+    ASSERT_TRUE(bench.start());
+    Launch launch = bench.launch();
+    const std::string finished = bench.line(bench.quick, "updated");
+    launch.onOutput = [&](const std::string& out, const std::string&, const Child& child) {
+        if (!contains(out, finished)) {
+            return false;
+        }
+        child.signal(SIGKILL);
+        return true;
+    };
+    const Outcome run = runProgram(launch);
+    EXPECT_EQ(run.code, 128 + SIGKILL) << run.out << run.err;
+    const std::string record = recordOf(recordsLeftIn(bench.state.path()), "4660");
+    EXPECT_TRUE(contains(record, "Outcome: completed: every frame acknowledged")) << record;
+}
+
+// A closed terminal (SIGHUP) and a request to end (SIGTERM) stop every transfer at its next frame
+// boundary, and every device leaves its record.
+TEST(FlashProgram, ClosedTerminalOrEndStopsEveryTransferWithItsRecord) {
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TwoPorts bench(60000);
+        ASSERT_TRUE(bench.start());
+        Launch launch = bench.launch();
+        const std::string first = bench.line(bench.quick, "block 10 of 91");
+        const std::string second = bench.line(bench.slow, "block 10 of 91");
+        launch.onOutput = [&](const std::string& out, const std::string&, const Child& child) {
+            if (!contains(out, first) || !contains(out, second)) {
+                return false;
+            }
+            child.signal(signal);
+            return true;
+        };
+        const Outcome run = runProgram(launch);
+        EXPECT_EQ(run.code, ExitInterrupted) << run.out << run.err;
+        const std::vector<std::string> records = recordsLeftIn(bench.state.path());
+        for (const char* serial : {"4660", "4661"}) {
+            EXPECT_TRUE(contains(recordOf(records, serial), "Outcome: stopped after block"))
+                << serial << "\n"
+                << recordOf(records, serial);
+        }
+    }
+}
+
+// A second Ctrl-C ends the program at once, even while a device's frame waits for its answer,
+// after writing every record: the running exchange's says that it was ended and the block it had
+// reached.
+TEST(FlashProgram, SecondCtrlCEndsAtOnceAfterWritingEveryRecord) {
+    TwoPorts bench(5000);
+    bench.slow.device().faults.silentFromFrame = 5;  // its fifth frame waits for an answer
+    ASSERT_TRUE(bench.start());
+    Launch launch = bench.launch();
+    const std::string progress = bench.line(bench.quick, "block 10 of 91");
+    launch.onOutput = [&](const std::string& out, const std::string&, const Child& child) {
+        if (!contains(out, progress)) {
+            return false;
+        }
+        child.pressCtrlC();
+        child.pressCtrlC();
+        return true;
+    };
+    const Outcome run = runProgram(launch);
+    EXPECT_EQ(run.code, ExitInterrupted) << run.out << run.err;
+    const std::string record = recordOf(recordsLeftIn(bench.state.path()), "4661");
+    EXPECT_TRUE(contains(record,
+                         "the program was ended at once by a second Ctrl-C, after block 4 "
+                         "of 91 (flash 0x4600) was acknowledged"))
+        << record;
 }
 
 #endif  // Linux

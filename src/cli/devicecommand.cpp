@@ -32,6 +32,9 @@ public:
     // The bench's threads end before the traces they write to are closed, however the command
     // ends.
     ~DeviceCommand() {
+        if (env_.endAtOnce) {
+            env_.endAtOnce->whenEnding({});
+        }
         bench_.reset();
         closeTraces(ExitSuccess);
     }
@@ -218,6 +221,14 @@ void DeviceCommand::startBench() {
                                                                : Exchange::InformationQuery,
                       .stopRequested = env_.interrupted,
                       .shownAtEnd = view_->shownAtRoadsEnd()});
+    // Ended at once, the program writes every record not yet written: what is shown of one
+    // device is all the tool has said; a bench's devices' records say how far each came.
+    if (env_.endAtOnce) {
+        env_.endAtOnce->whenEnding([this](const std::string& why) {
+            bench_->writeRecordsNow(
+                why, [this](std::size_t) { return shown_ ? shown_->text() : std::string(); });
+        });
+    }
 }
 
 // ---- The stages --------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "devicechoice.h"
+#include "endatonce.h"
 #include "flashoptions.h"
 #include "portcheck.h"
 #include "textcatalogue.h"
@@ -79,6 +80,9 @@ struct FlashEnvironment {
     // A bench's --port PATH: the device on that port alone.
     std::function<FlashDevice(const std::string&)> portDevice = {};
     std::function<bool()> interrupted = [] { return false; };
+    // Where a command says what must be written before the program ends at once (a second
+    // Ctrl-C, the session ending); none: the program never ends so.
+    EndAtOnce* endAtOnce = nullptr;
     // The terminal's width in columns, for the progress line drawn in place.
     std::function<unsigned()> columns = [] { return 80u; };
     // What is wrong with a --port path; the program looks at the file system.

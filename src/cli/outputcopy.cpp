@@ -8,19 +8,25 @@ OutputCopy::Tee::int_type OutputCopy::Tee::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) {
         return traits_type::not_eof(c);
     }
-    copy_ += traits_type::to_char_type(c);
+    {
+        const std::lock_guard lock(mutex_);
+        copy_ += traits_type::to_char_type(c);
+    }
     return original_->sputc(traits_type::to_char_type(c));
 }
 
 std::streamsize OutputCopy::Tee::xsputn(const char* bytes, std::streamsize count) {
-    copy_.append(bytes, static_cast<std::size_t>(count));
+    {
+        const std::lock_guard lock(mutex_);
+        copy_.append(bytes, static_cast<std::size_t>(count));
+    }
     return original_->sputn(bytes, count);
 }
 
 OutputCopy::OutputCopy(std::vector<std::ostream*> streams) : streams_(std::move(streams)) {
     tees_.reserve(streams_.size());  // the streams keep pointers to the tees
     for (std::ostream* stream : streams_) {
-        tees_.emplace_back(stream->rdbuf(), copy_);
+        tees_.emplace_back(stream->rdbuf(), copy_, mutex_);
         stream->rdbuf(&tees_.back());
     }
 }
@@ -32,7 +38,12 @@ OutputCopy::~OutputCopy() {
 }
 
 std::string OutputCopy::text() const {
-    std::istringstream lines(copy_);
+    std::string copy;
+    {
+        const std::lock_guard lock(mutex_);
+        copy = copy_;
+    }
+    std::istringstream lines(copy);
     std::string line;
     std::string text;
     while (std::getline(lines, line)) {

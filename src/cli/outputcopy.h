@@ -1,12 +1,14 @@
 #pragma once
 
+#include <mutex>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 // What the tool says, as the user saw it: while an OutputCopy lives, everything written to the
-// given streams still goes where it went and is also kept, for the update record.
+// given streams still goes where it went and is also kept, for the update record. Another thread
+// may take the text so far at any time (a program that must end at once writes its records).
 namespace zelmark {
 
 class OutputCopy {
@@ -22,7 +24,8 @@ public:
 private:
     class Tee final : public std::streambuf {
     public:
-        Tee(std::streambuf* original, std::string& copy) : original_(original), copy_(copy) {}
+        Tee(std::streambuf* original, std::string& copy, std::mutex& mutex)
+            : original_(original), copy_(copy), mutex_(mutex) {}
         std::streambuf* original() const { return original_; }
 
     protected:
@@ -33,8 +36,10 @@ private:
     private:
         std::streambuf* original_;
         std::string& copy_;
+        std::mutex& mutex_;
     };
 
+    mutable std::mutex mutex_;
     std::string copy_;
     std::vector<std::ostream*> streams_;
     std::vector<Tee> tees_;

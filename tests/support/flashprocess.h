@@ -25,6 +25,9 @@ struct Child {
     // does not deliver to a program without a console (flash_console_tests.cpp types Ctrl-C in a
     // console instead).
     std::function<void()> pressCtrlC;
+    // Linux: a signal to the program, as a closed terminal (SIGHUP), a request to end (SIGTERM)
+    // or a kill (SIGKILL) sends it.
+    std::function<void(int signal)> signal = [](int) {};
 };
 
 struct Launch {

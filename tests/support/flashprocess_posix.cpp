@@ -74,13 +74,14 @@ Outcome run(const std::string& program, const Launch& launch) {
     Outcome result;
     const int terminal = launch.terminal ? master : -1;
     const Child running{[child, terminal] {
-        if (terminal >= 0) {
-            const char key = 0x03;
-            (void)!::write(terminal, &key, 1);
-        } else {
-            ::kill(child, SIGINT);
-        }
-    }};
+                            if (terminal >= 0) {
+                                const char key = 0x03;
+                                (void)!::write(terminal, &key, 1);
+                            } else {
+                                ::kill(child, SIGINT);
+                            }
+                        },
+                        [child](int signal) { ::kill(child, signal); }};
     bool acted = !launch.onOutput;
     const auto giveUpAt = std::chrono::steady_clock::now() + HangGuard;
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
