@@ -54,6 +54,19 @@ struct AnswerAfter final : std::streambuf {
     }
 };
 
+// Output that takes so many bytes and then fails, as a terminal that went away.
+struct FailingAfter final : std::streambuf {
+    std::size_t left;
+    explicit FailingAfter(std::size_t bytes) : left(bytes) {}
+    int_type overflow(int_type c) override {
+        if (left == 0) {
+            return traits_type::eof();
+        }
+        --left;
+        return traits_type::not_eof(c);
+    }
+};
+
 // A bench of virtual Zelmarks, each its own device on its own clock, told apart as real ones
 // are: serial numbers 4660, 4661, ... and USB serial numbers 0001, 0002, ...
 struct Bench {
@@ -67,6 +80,8 @@ struct Bench {
     bool inIsTerminal = false;
     std::filesystem::path recordsFolder;
     bool simulateInVirtualTime = false;
+    // The terminal's output fails (throws) after this many bytes; 0: never.
+    std::size_t outputFailsAfter = 0;
 
     explicit Bench(const std::vector<Arrange>& arrangements) : stations(arrangements.size()) {
         for (std::size_t i = 0; i < stations.size(); ++i) {
@@ -79,7 +94,11 @@ struct Bench {
     VirtualZelmark& device(std::size_t i) { return *stations[i].device; }
 
     Outcome run(const std::vector<std::string>& args) {
-        std::ostringstream out;
+        FailingAfter failing(outputFailsAfter);
+        std::ostringstream text;
+        std::ostream out(outputFailsAfter > 0 ? static_cast<std::streambuf*>(&failing)
+                                              : text.rdbuf());
+        out.exceptions(std::ios::badbit);
         std::ostringstream err;
         std::istream in(&terminal);
         FlashEnvironment env{.out = out,
@@ -106,7 +125,7 @@ struct Bench {
                              .recordsFolder = recordsFolder};
         Outcome result;
         result.code = runFlash(args, env);
-        result.out = out.str();
+        result.out = text.str();
         result.err = err.str();
         return result;
     }
@@ -303,6 +322,22 @@ TEST(ServiceBench, DeviceSwappedAfterTheCheckGetsNothing) {
     EXPECT_EQ(bench.device(1).device().stats().framesReceived, 0u);
     EXPECT_TRUE(contains(run.out, "not sent: another device (serial 9999) answered in its place"))
         << run.out;
+}
+
+// An exception that ends the bench while its devices are being updated (here: the output failing)
+// stops every device's thread before their trace files are closed. The sanitizers see any write
+// to a trace that was closed too early.
+TEST(ServiceBench, EndedByAnExceptionStopsTheThreadsBeforeTheTracesClose) {
+    TempDir dir;
+    Bench bench({fit, fit});
+    bench.outputFailsAfter = 600;  // the table, then a few lines of progress
+    EXPECT_THROW(bench.run({"--trace", dir.file("wire.txt").string(), "update", "--all", "--yes"}),
+                 std::ios_base::failure);
+    for (const char* trace : {"wire-0.txt", "wire-1.txt"}) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(dir.file(trace));
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_TRUE(contains(text, "block 1 at 0x4000")) << trace;
+    }
 }
 
 // --verify: each updated device is waited for to be unplugged and connected again, then read.
