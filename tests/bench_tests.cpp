@@ -346,8 +346,8 @@ TEST(ServiceBench, VerifyReadsEachNewVersion) {
     Bench bench({reconnects, reconnects, fit});
     const Outcome run = bench.run({"update", "--all", "--yes", "--verify"});
     EXPECT_EQ(run.code, ExitNotVerified) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "0  4660    1.04    1.05   10.3 s   verified 1.05")) << run.out;
-    EXPECT_TRUE(contains(run.out, "1  4661    1.04    1.05   10.3 s   verified 1.05")) << run.out;
+    EXPECT_TRUE(contains(run.out, "0  4660    1.04    1.05   10.1 s   verified 1.05")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1  4661    1.04    1.05   10.1 s   verified 1.05")) << run.out;
     EXPECT_TRUE(contains(run.out,
                          "sent, but the device was not unplugged within 120 s; its version was "
                          "not read"))

@@ -16,6 +16,7 @@
 #include "devicestack.h"
 #include "exchangingusb.h"
 #include "flashtool.h"
+#include "forwardingusb.h"
 #include "imageheader.h"
 #include "tempdir.h"
 #include "textcatalogue.h"
@@ -282,6 +283,97 @@ TEST(Exchange, BenchSendsNothingToADeviceItDidNotCheck) {
                                  "not sent: another device (serial 4661) answered in "
                                  "its place"))
                 << run.out;
+        }
+    }
+}
+
+namespace {
+
+// The owner after an update: pulls A's cable and plugs B in instead (a Zelmark already on the
+// image's version); once B has been read, B is pulled and, when backAgain, A plugged in again.
+class OwnerWhoMixesThemUp final : public ForwardingUsb {
+public:
+    OwnerWhoMixesThemUp(ExchangePlace& place, bool backAgain)
+        : ForwardingUsb(place.place), place_(place), backAgain_(backAgain) {}
+    SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override {
+        if (state_ == 0 && place_.a.device().stats().vectorsProgrammed) {
+            place_.exchange();
+            state_ = 1;
+        } else if (state_ == 1 && place_.b.device().stats().commandsReceived > 0 && backAgain_) {
+            place_.bus.act(1, [](VirtualZelmark& device) { device.unplug(); });
+            place_.bus.act(0, [](VirtualZelmark& device) { device.plug(); });
+            state_ = 2;
+        }
+        return ForwardingUsb::SI_GetNumDevices(numDevices);
+    }
+
+private:
+    ExchangePlace& place_;
+    bool backAgain_;
+    int state_ = 0;
+};
+
+}  // namespace
+
+// --verify reads the version of the device that was updated, known by its identity: another
+// Zelmark connected in its place, already on the image's version, is named and never taken for
+// it, and the wait goes on for the updated one, on one device and on a bench.
+TEST(Exchange, VerifyReadsOnlyTheDeviceThatWasUpdated) {
+    for (const bool bench : {false, true}) {
+        for (const bool backAgain : {true, false}) {
+            SCOPED_TRACE(std::string(bench ? "bench" : "one device") +
+                         (backAgain ? ", the updated one comes back" : ", it never comes back"));
+            VirtualClock clock;
+            ExchangePlace place(clock, ExchangePlace::Other::FittingOtherSerial);
+            place.b.device().identity.currentVersion = 105;
+            OwnerWhoMixesThemUp owner(place, backAgain);
+            std::ostringstream out;
+            std::ostringstream err;
+            std::istringstream in;
+            auto cClock = std::make_shared<VirtualClock>();
+            auto c = std::make_shared<VirtualZelmark>(*cClock);
+            c->device().identity.serial = 4662;
+            c->reconnectAfterUpdateUs = 1'000'000;
+            const std::shared_ptr<UsbXpress> usb(&owner, [](UsbXpress*) {});
+            FlashEnvironment env{
+                .out = out,
+                .err = err,
+                .in = in,
+                .openDevice =
+                    [&](const FlashOptions&) {
+                        return FlashDevice{usb,         std::nullopt, &clock, nullptr,
+                                           "the place", {},           {},     {}};
+                    },
+                .attachedDevices =
+                    [&](const FlashOptions&) {
+                        return std::vector<FlashDevice>{
+                            {usb, std::nullopt, &clock, nullptr, "the place", {}, {}, {}},
+                            {c, std::nullopt, cClock.get(), nullptr, "beside it", {}, {}, {}}};
+                    }};
+            std::vector<std::string> args{"update", "--yes", "--verify"};
+            if (bench) {
+                args.push_back("--all");
+            }
+            const int code = runFlash(args, env);
+            const std::string said = out.str() + err.str();
+            EXPECT_TRUE(place.a.flashEquals(embeddedImage()));
+            EXPECT_TRUE(place.otherGotNothing());
+            EXPECT_TRUE(contains(said, bench ? "another Zelmark, serial 4661, was connected"
+                                             : "Another Zelmark (serial 4661) was connected, not "
+                                               "the one updated (serial 4660)"))
+                << said;
+            if (backAgain) {
+                EXPECT_EQ(code, ExitSuccess) << said;
+                EXPECT_TRUE(contains(said, bench ? "0  4660    1.04    1.05" : "verified 1.05"))
+                    << said;
+            } else {
+                EXPECT_EQ(code, ExitNotVerified) << said;
+                EXPECT_TRUE(contains(said,
+                                     "the device was not connected again within 120 s; its "
+                                     "version was not read; another Zelmark, serial 4661, "
+                                     "was connected"))
+                    << said;
+            }
         }
     }
 }

@@ -503,14 +503,19 @@ TEST(FlashProgram, SecondCtrlCEndsAtOnceAfterWritingEveryRecord) {
     bench.slow.device().faults.silentFromFrame = 5;  // its fifth frame waits for an answer
     ASSERT_TRUE(bench.start());
     Launch launch = bench.launch();
-    const std::string progress = bench.line(bench.quick, "block 10 of 91");
+    // The first Ctrl-C once the slow one waits in its fifth frame; the second once the first has
+    // stopped the quick one (two signals sent at once may arrive as one).
+    const std::string stopped = bench.line(bench.quick, "interrupted");
+    int pressed = 0;
     launch.onOutput = [&](const std::string& out, const std::string&, const Child& child) {
-        if (!contains(out, progress)) {
-            return false;
+        if (pressed == 0 && bench.slow.stats().device.framesReceived >= 5) {
+            child.pressCtrlC();
+            ++pressed;
+        } else if (pressed == 1 && contains(out, stopped)) {
+            child.pressCtrlC();
+            ++pressed;
         }
-        child.pressCtrlC();
-        child.pressCtrlC();
-        return true;
+        return pressed == 2;
     };
     const Outcome run = runProgram(launch);
     EXPECT_EQ(run.code, ExitInterrupted) << run.out << run.err;

@@ -208,8 +208,11 @@ void OneDeviceView::updateEvent(const BenchEvent& event) {
             progress_->show(event.progress,
                             static_cast<double>(event.atUs - transferStartUs_) / 1e6);
             break;
-        case BenchEvent::Kind::WaitingForReconnect:
+        case BenchEvent::Kind::TransferEnded:
             progress_->finish();
+            transferCode_ = transferEnded(event.result);
+            break;
+        case BenchEvent::Kind::WaitingForReconnect:
             report_.talk() << report_.text(VerifyUnplug).arg(protocol::ReconnectWaitMs / 1000).str()
                            << std::endl;
             break;
@@ -228,7 +231,7 @@ void OneDeviceView::updateEvent(const BenchEvent& event) {
 int OneDeviceView::updatesEnded() {
     progress_->finish();
     const BenchResult& result = *results_.front();
-    const int code = transferEnded(result);
+    const int code = transferCode_ ? *transferCode_ : transferEnded(result);
     if (code != ExitSuccess || !result.check) {
         return code;
     }

@@ -56,6 +56,7 @@ private:
     const OutputCopy* shown_;  // all the tool has said, for the record; none without records
     std::unique_ptr<ProgressLine> progress_;
     std::uint64_t transferStartUs_ = 0;
+    std::optional<int> transferCode_;  // how the transfer ended, said as soon as it did
 };
 
 }  // namespace zelmark

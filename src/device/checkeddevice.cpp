@@ -60,6 +60,10 @@ DeviceReading CheckedDevice::read() {
     return reading;
 }
 
+bool CheckedDevice::unplugged() {
+    return held() ? !stillHeld() : !link_.deviceAttached();
+}
+
 bool CheckedDevice::stillHeld() {
     if (held() && link_.deviceGone()) {
         release();
@@ -67,12 +71,12 @@ bool CheckedDevice::stillHeld() {
     return held();
 }
 
-UpdateResult CheckedDevice::update(TransferObserver& observer) {
+UpdateResult CheckedDevice::update(TransferObserver& observer, DeviceLink::AfterTransfer after) {
     UpdateResult result;
     if (!identity_) {
         return result;  // nothing was checked: nothing is sent
     }
-    result.transfer = link_.sendFirmware(observer);
+    result.transfer = link_.sendFirmware(observer, after);
     if (result.transfer.outcome != TransferOutcome::NotSent &&
         result.transfer.outcome != TransferOutcome::NotOpened) {
         return result;
@@ -80,7 +84,7 @@ UpdateResult CheckedDevice::update(TransferObserver& observer) {
     const DeviceIdentity checked = *identity_;
     DeviceReading again = read();
     if (again.read() && sameDevice(again.identity(), checked) && held()) {
-        result.transfer = link_.sendFirmware(observer);
+        result.transfer = link_.sendFirmware(observer, after);
         return result;
     }
     result.transfer = TransferResult{};

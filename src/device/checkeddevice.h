@@ -56,7 +56,11 @@ public:
     // any other gets nothing, and the result says what answered. That device is then the device
     // of the last check, held when the image fits it: the window offers it UPDATE anew, the bench
     // lets go of it.
-    UpdateResult update(TransferObserver& observer);
+    UpdateResult update(TransferObserver& observer,
+                        DeviceLink::AfterTransfer after = DeviceLink::AfterTransfer::Close);
+    // After a completed update held open: whether its cable has been pulled since (its handle
+    // dead, whatever is attached now), or, when not held, whether no device is attached.
+    bool unplugged();
 
     DeviceLink& link() { return link_; }
     const DeviceLink& link() const { return link_; }

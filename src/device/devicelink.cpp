@@ -340,7 +340,7 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
     return FrameResult::NoAcknowledge;
 }
 
-TransferResult DeviceLink::sendFirmware(TransferObserver& observer) {
+TransferResult DeviceLink::sendFirmware(TransferObserver& observer, AfterTransfer after) {
     TransferResult result;
     if (!open_) {
         result.lastStatus = lastOpenStatus_;
@@ -417,7 +417,9 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer) {
 
     observer.transferCounted(progress.byteCounter);
     pause(SettlePauseMs);
-    close();
+    if (after == AfterTransfer::Close) {
+        close();
+    }
     result.outcome = TransferOutcome::Completed;
     return result;
 }

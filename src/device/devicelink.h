@@ -86,9 +86,15 @@ public:
     // Sends the image to the device held open since its query. Completed only when every frame,
     // the vector block included, was acknowledged; NotOpened when no device is open. The device
     // is closed at the end, unless it did not acknowledge a frame: it stays open for another
-    // try, until the caller lets go of it. The program starts every transfer through
+    // try, until the caller lets go of it; or, when asked, after it took the whole image, for the
+    // check of its new version. The program starts every transfer through
     // CheckedDevice::update, which holds the device from its check.
-    TransferResult sendFirmware(TransferObserver& observer);
+    enum class AfterTransfer {
+        Close,           // closed at the end of a completed transfer
+        HoldIfCompleted  // kept open: the device's handle tells when its cable is pulled
+    };
+    TransferResult sendFirmware(TransferObserver& observer,
+                                AfterTransfer after = AfterTransfer::Close);
 
     // The device interface the link talks to.
     UsbXpress& usb() { return usb_; }

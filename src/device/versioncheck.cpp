@@ -10,14 +10,14 @@ namespace {
 
 enum class Wait { Reached, TimedOut, Stopped };
 
-// Looks every ReconnectPollMs, until giveUpUs, whether the device's presence is as wanted.
-Wait waitForPresence(DeviceLink& link, Clock& clock, bool present, std::uint64_t giveUpUs,
-                     const LinkHooks& hooks) {
+// Looks every ReconnectPollMs, until giveUpUs, whether what is waited for has come.
+Wait waitUntil(const std::function<bool()>& reached, Clock& clock, std::uint64_t giveUpUs,
+               const LinkHooks& hooks) {
     for (;;) {
         if (hooks.stopRequested && hooks.stopRequested()) {
             return Wait::Stopped;
         }
-        if (link.deviceAttached() == present) {
+        if (reached()) {
             return Wait::Reached;
         }
         if (clock.nowUs() >= giveUpUs) {
@@ -42,8 +42,9 @@ VersionCheck checkNewVersion(CheckedDevice& device, Clock& clock, ImageBytes ima
     VersionCheck check;
     const std::optional<DeviceIdentity> updated = device.identity();
     DeviceLink& link = device.link();
-    auto waitFor = [&](bool present, std::uint64_t giveUpUs, VersionCheck::Result late) {
-        switch (waitForPresence(link, clock, present, giveUpUs, hooks)) {
+    auto waitFor = [&](const std::function<bool()>& reached, std::uint64_t giveUpUs,
+                       VersionCheck::Result late) {
+        switch (waitUntil(reached, clock, giveUpUs, hooks)) {
             case Wait::Reached:
                 return true;
             case Wait::TimedOut:
@@ -55,32 +56,43 @@ VersionCheck checkNewVersion(CheckedDevice& device, Clock& clock, ImageBytes ima
         }
         return false;
     };
-    if (!waitFor(false, inReconnectWait(clock), VersionCheck::Result::NotUnplugged)) {
+    auto attached = [&] { return link.deviceAttached(); };
+    // The device updated and still held goes away when its handle dies, even when another is
+    // plugged in at once in its place.
+    const bool gone = waitFor([&] { return device.unplugged(); }, inReconnectWait(clock),
+                              VersionCheck::Result::NotUnplugged);
+    device.release();
+    if (!gone) {
         return check;
     }
     const std::uint64_t giveUpUs = inReconnectWait(clock);
     for (;;) {
-        if (!waitFor(true, giveUpUs, VersionCheck::Result::NotReconnected)) {
+        if (!waitFor(attached, giveUpUs, VersionCheck::Result::NotReconnected)) {
             return check;
         }
         clock.sleepMs(RestartPauseMs);
-        DeviceReading reading = device.read();
-        device.release();
+        DeviceReading reading = device.read();  // held when the image fits it
         if (hooks.stopRequested && hooks.stopRequested()) {
+            device.release();
             check.result = VersionCheck::Result::Stopped;
             return check;
         }
         if (reading.read() && updated && !sameDevice(reading.identity(), *updated)) {
-            // Not the device that was updated: named, and waited past until it goes.
+            // Not the device that was updated: named, and waited past until it goes (its handle
+            // dies, when it is held).
             check.other = reading.identity();
             if (otherConnected) {
                 otherConnected(reading);
             }
-            if (!waitFor(false, giveUpUs, VersionCheck::Result::NotReconnected)) {
+            const bool left = waitFor([&] { return device.unplugged(); }, giveUpUs,
+                                      VersionCheck::Result::NotReconnected);
+            device.release();
+            if (!left) {
                 return check;
             }
             continue;
         }
+        device.release();
         check.reading = std::move(reading);
         break;
     }

@@ -245,7 +245,11 @@ void Bench::transfer(std::size_t index, BenchResult& result) {
 
     ProgressPoster progress([this, index](BenchEvent event) { post(index, std::move(event)); },
                             station.progressMutex, station.reached);
-    UpdateResult update = station.road->update(progress);
+    // With a version check to follow, the device stays held after its update: its handle tells
+    // when its cable is pulled, whatever is plugged in at once in its place.
+    UpdateResult update =
+        station.road->update(progress, settings_.verify ? DeviceLink::AfterTransfer::HoldIfCompleted
+                                                        : DeviceLink::AfterTransfer::Close);
     result.transferSeconds = static_cast<double>(station.device.clock->nowUs() - startUs) / 1e6;
     {
         const std::lock_guard lock(station.progressMutex);
@@ -260,9 +264,13 @@ void Bench::transfer(std::size_t index, BenchResult& result) {
         result.outcome = words::anotherAnsweredInItsPlace(update.inItsPlace) ? BenchOutcome::Swapped
                                                                              : BenchOutcome::Gone;
         result.inItsPlace = std::move(update.inItsPlace);
-        return;
+    } else {
+        result.outcome = transferOutcome(update.transfer);
     }
-    result.outcome = transferOutcome(update.transfer);
+    BenchEvent ended;
+    ended.kind = BenchEvent::Kind::TransferEnded;
+    ended.result = result;
+    post(index, std::move(ended));
     if (result.outcome != BenchOutcome::Updated || !settings_.verify) {
         return;
     }

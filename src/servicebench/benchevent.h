@@ -43,6 +43,7 @@ struct BenchEvent {
         StillReading,         // a device has not answered its query for a second
         TransferStarted,      // a device's transfer starts: the device checked, held since
         Progress,             // a frame was acknowledged: progress
+        TransferEnded,        // the transfer is over (a version check may follow): result
         WaitingForReconnect,  // the transfer completed; the device is to be unplugged and
                               // connected again for the version check
         OtherConnected,       // the version check found another Zelmark instead: reading

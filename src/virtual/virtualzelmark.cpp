@@ -22,10 +22,10 @@ void VirtualZelmark::noticeUnplug() {
     if (cableIn_ && now >= cablePulledAtUs_) {
         unplug();
     }
-    if (closedAfterUpdateAtUs_ != Never && reconnectAfterUpdateUs) {
-        const std::uint64_t pullAtUs = closedAfterUpdateAtUs_ + *reconnectAfterUpdateUs;
+    if (updatedAtUs_ != Never && reconnectAfterUpdateUs) {
+        const std::uint64_t pullAtUs = updatedAtUs_ + *reconnectAfterUpdateUs;
         if (now >= pullAtUs + *reconnectAfterUpdateUs) {
-            closedAfterUpdateAtUs_ = Never;
+            updatedAtUs_ = Never;
             if (cableIn_) {
                 unplug();
             }
@@ -121,9 +121,6 @@ SiStatus VirtualZelmark::SI_Close(SiHandle handle) {
     if (!open_ || handle != handle_) {
         return SiInvalidHandle;
     }
-    if (device_.stats().updateMode && device_.stats().vectorsProgrammed && plugged()) {
-        closedAfterUpdateAtUs_ = clock_.nowUs();
-    }
     open_ = false;
     handleLost_ = false;
     return SiSuccess;
@@ -159,6 +156,7 @@ SiStatus VirtualZelmark::SI_Write(SiHandle handle, const void* buffer, std::uint
     wire_.bytesToDevice += bytesToWrite;
     *bytesWritten = bytesToWrite;
 
+    const bool updatedBefore = device_.stats().vectorsProgrammed;
     const unsigned framesBefore = device_.stats().framesReceived;
     const unsigned commandsBefore = device_.stats().commandsReceived;
     ReceiveResult result = device_.receive(bytes, bytesToWrite, startUs, endUs);
@@ -173,6 +171,9 @@ SiStatus VirtualZelmark::SI_Write(SiHandle handle, const void* buffer, std::uint
     }
     if (result.cablePulled) {
         cablePulledAtUs_ = endUs;
+    }
+    if (!updatedBefore && device_.stats().vectorsProgrammed) {
+        updatedAtUs_ = endUs;
     }
     for (const Emission& emission : result.emissions) {
         const std::uint64_t sendUs = std::max(endUs + emission.delayUs, replyFreeAtUs_);

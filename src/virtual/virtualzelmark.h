@@ -50,8 +50,8 @@ public:
     bool plugged() const;
 
     // An owner who does as told once an update has completed: the cable is pulled this long after
-    // the device was closed with the new program in its flash, and put back as long after that.
-    // Never when not set.
+    // the device took the new program's last block, and put back as long after that. Never when
+    // not set.
     std::optional<std::uint64_t> reconnectAfterUpdateUs;
 
     // Knobs for what the OS would report.
@@ -127,7 +127,7 @@ private:
     ZelmarkEmulator device_;
     bool cableIn_ = true;
     std::uint64_t cablePulledAtUs_ = Never;
-    std::uint64_t closedAfterUpdateAtUs_ = Never;
+    std::uint64_t updatedAtUs_ = Never;  // the update's last block was taken
     bool open_ = false;
     bool handleLost_ = false;  // the device went away while open: the handle stays dead
     SiHandle handle_ = 0;
