@@ -5,14 +5,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devicelink.h"
 #include "imageheader.h"
+#include "siusbxpapi.h"
 #include "siusbxplibrary.h"
 #include "siusbxpstatus.h"
 #include "standinconfig.h"
@@ -54,8 +60,13 @@ struct StandInFixture : ::testing::Test {
         SetEnvironmentVariableW(L"ZELMARK_STANDIN_FILE", nullptr);
     }
 
-    std::string logText() const {
-        const std::vector<std::uint8_t> bytes = TempDir::read(logFile);
+    std::string logText() const { return textOf(logFile); }
+    // The log of device K of a bench.
+    std::string logText(unsigned device) const {
+        return textOf(dir.file("wire-" + std::to_string(device) + ".log"));
+    }
+    static std::string textOf(const std::filesystem::path& file) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(file);
         return std::string(bytes.begin(), bytes.end());
     }
 };
@@ -97,7 +108,9 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     applySettings(config,
                   "preset=other-model; cable=out\nunplugAt=40;pieces=3;nakRate=0.25;"
                   "flash=C:\\out\\flash.bin;read=strict;shortWrites=3, 7;emptyReads=2;"
-                  "preset=nosuch;nakRate=2;pieces=0;colour=red;read=sometimes;emptyReads=0");
+                  "library=strict;"
+                  "preset=nosuch;nakRate=2;pieces=0;colour=red;read=sometimes;emptyReads=0;"
+                  "library=sometimes");
     EXPECT_EQ(config.preset, "other-model");
     EXPECT_FALSE(config.cableIn);
     EXPECT_EQ(config.unplugAt, 40u);
@@ -107,13 +120,15 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     EXPECT_EQ(config.readMode, ReadMode::Strict);
     EXPECT_EQ(config.shortWrites, (std::set<unsigned>{3, 7}));
     EXPECT_EQ(config.emptyReads, (std::set<unsigned>{2}));
+    EXPECT_EQ(config.library, LibraryCalls::Strict);
     const std::vector<std::string> problems = {
         "preset=nosuch: no such preset",
         "nakRate=2: a probability from 0 to 1",
         "pieces=0: a count of 1 or more",
         "colour=red: unknown setting",
         "read=sometimes: early or strict",
-        "emptyReads=0: read numbers from 1, separated by commas"};
+        "emptyReads=0: read numbers from 1, separated by commas",
+        "library=sometimes: concurrent or strict"};
     EXPECT_EQ(config.problems, problems);
 }
 
@@ -188,6 +203,7 @@ protected:
             EXPECT_EQ(log.compare(at + waited.size(), 5, "0 us "), 0)
                 << log.substr(at, log.find('\n', at) - at);
         }
+        EXPECT_EQ(log.find("calls overlap"), std::string::npos) << log.substr(0, 2000);
     }
 };
 
@@ -200,6 +216,8 @@ TEST_P(StandInReadings, WholeUpdateLeavesTheImageInTheFlash) {
         {"preset=fit;pieces=3", 0},
         // Write 3 is block 2's first copy, read 2 would bring block 2's ACK.
         {"preset=fit;shortWrites=3;emptyReads=2", 1},
+        // No call may begin while another runs, and each write takes its time on the USB.
+        {"preset=fit;library=strict", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -270,6 +288,146 @@ TEST_P(StandInReadings, CablePulledDuringTheTransferEndsAsDeviceGone) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, StandInReadings, ::testing::Values("early", "strict"),
                          [](const auto& test) { return std::string(test.param); });
+
+namespace {
+
+// The stand-in's calls straight from its exports, as the vendor's library offers them, with
+// nothing of ours between them and the threads that call them.
+struct Exports {
+    HMODULE module = LoadLibraryW((programFolder() / "SiUSBXp.dll").c_str());
+    siusbxp::GetNumDevicesFn getNumDevices = resolved<siusbxp::GetNumDevicesFn>("SI_GetNumDevices");
+    siusbxp::GetProductStringFn getProductString =
+        resolved<siusbxp::GetProductStringFn>("SI_GetProductString");
+    siusbxp::OpenFn open = resolved<siusbxp::OpenFn>("SI_Open");
+    siusbxp::SetTimeoutsFn setTimeouts = resolved<siusbxp::SetTimeoutsFn>("SI_SetTimeouts");
+    siusbxp::WriteFn write = resolved<siusbxp::WriteFn>("SI_Write");
+    siusbxp::CheckRXQueueFn checkRXQueue = resolved<siusbxp::CheckRXQueueFn>("SI_CheckRXQueue");
+    siusbxp::ReadFn read = resolved<siusbxp::ReadFn>("SI_Read");
+
+    Exports() = default;
+    Exports(const Exports&) = delete;
+    Exports& operator=(const Exports&) = delete;
+    ~Exports() {
+        if (module) {
+            FreeLibrary(module);  // writes the logs
+        }
+    }
+
+    template <typename Function>
+    Function resolved(const char* name) const {
+        return module ? reinterpret_cast<Function>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
+                      : nullptr;
+    }
+};
+
+// The lines of a log that report calls meeting in the library.
+std::vector<std::string> overlapsIn(const std::string& log) {
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("calls overlap: ") != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// Under library=strict a call that begins while another call of the library is still running
+// fails, whatever the two calls and their devices, and every device's log says which met; under
+// library=concurrent the same calls are served side by side. A strict read with nothing to read
+// runs half a second on device 0 while this thread makes its call on device 1 (or on none) again
+// and again, a millisecond apart, until one fails or the read has come back.
+TEST_F(StandInFixture, StrictLibraryRefusesACallWhileAnotherRuns) {
+    const std::uint8_t noise[8] = {};  // bytes between frames, which the device ignores
+    struct Case {
+        const char* library;
+        const char* call;
+        std::function<DWORD(Exports&, HANDLE)> make;
+    };
+    const Case cases[] = {
+        {"strict", "SI_GetNumDevices",
+         [](Exports& e, HANDLE) {
+             DWORD count = 0;
+             return e.getNumDevices(&count);
+         }},
+        {"strict", "SI_GetProductString",
+         [](Exports& e, HANDLE) {
+             char text[SiMaxDeviceStringLength] = {};
+             return e.getProductString(1, text, SiReturnDescription);
+         }},
+        {"strict", "SI_SetTimeouts", [](Exports& e, HANDLE) { return e.setTimeouts(500, 500); }},
+        {"strict", "SI_Write",
+         [&](Exports& e, HANDLE other) {
+             DWORD written = 0;
+             return e.write(other, const_cast<std::uint8_t*>(noise), sizeof noise, &written,
+                            nullptr);
+         }},
+        {"strict", "SI_CheckRXQueue",
+         [](Exports& e, HANDLE other) {
+             DWORD queued = 0;
+             DWORD state = 0;
+             return e.checkRXQueue(other, &queued, &state);
+         }},
+        {"concurrent", "SI_CheckRXQueue",
+         [](Exports& e, HANDLE other) {
+             DWORD queued = 0;
+             DWORD state = 0;
+             return e.checkRXQueue(other, &queued, &state);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + ", " + c.call);
+        useDevice(std::string("devices=2;read=strict;library=") + c.library);
+        DWORD readStatus = siusbxp::LibSuccess;
+        DWORD callStatus = siusbxp::LibSuccess;
+        unsigned calls = 0;
+        {
+            Exports library;
+            ASSERT_NE(library.module, nullptr);
+            HANDLE reader = nullptr;
+            HANDLE other = nullptr;
+            ASSERT_EQ(library.open(0, &reader), siusbxp::LibSuccess);
+            ASSERT_EQ(library.open(1, &other), siusbxp::LibSuccess);
+            ASSERT_EQ(library.setTimeouts(500, 500), siusbxp::LibSuccess);
+            std::atomic<bool> reading = false;
+            std::atomic<bool> read = false;
+            std::thread readsDevice0([&] {
+                std::uint8_t one = 0;
+                DWORD got = 0;
+                reading = true;
+                readStatus = library.read(reader, &one, 1, &got, nullptr);
+                read = true;
+            });
+            while (!reading) {
+                std::this_thread::yield();
+            }
+            while (!read && callStatus == siusbxp::LibSuccess) {
+                callStatus = c.make(library, other);
+                ++calls;
+                Sleep(1);
+            }
+            readsDevice0.join();
+        }
+        const std::vector<std::string> reported = overlapsIn(logText(0));
+        if (std::string(c.library) == "strict") {
+            // Whichever began second failed: mostly this thread's call, or the read when this
+            // thread's call was running as the read began.
+            EXPECT_TRUE(callStatus != siusbxp::LibSuccess || readStatus != siusbxp::LibSuccess);
+            ASSERT_FALSE(reported.empty());
+            EXPECT_NE(reported.front().find(c.call), std::string::npos) << reported.front();
+            EXPECT_NE(reported.front().find("SI_Read"), std::string::npos) << reported.front();
+            EXPECT_EQ(overlapsIn(logText(1)), reported);
+        } else {
+            EXPECT_EQ(callStatus, siusbxp::LibSuccess);
+            EXPECT_EQ(readStatus, siusbxp::LibSuccess);
+            EXPECT_GT(calls, 10u) << "the calls did not meet the read";
+            EXPECT_TRUE(reported.empty()) << reported.front();
+        }
+    }
+}
 
 TEST_F(StandInFixture, SettingsFilePlugsAndPullsTheCableWhileTheProgramRuns) {
     const std::filesystem::path settings = dir.file("standin.txt");
