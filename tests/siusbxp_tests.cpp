@@ -429,6 +429,82 @@ TEST_F(StandInFixture, StrictLibraryRefusesACallWhileAnotherRuns) {
     }
 }
 
+// SI_SetTimeouts takes no handle: in the library the values set last govern every device. The
+// backend keeps each device's own and puts them in force before each write and read on it. Each
+// row gives one device long time-outs and then the other device short ones: a strict read with
+// nothing to read on the first comes back only after its own read time-out, and each device's log
+// shows the time-outs in force at each of its writes.
+TEST_F(StandInFixture, EachDeviceWritesAndReadsUnderItsOwnTimeouts) {
+    useDevice("devices=2;read=strict;library=strict");
+    struct Timeouts {
+        std::uint32_t readMs;
+        std::uint32_t writeMs;
+        std::string logged() const {
+            return "time-outs read " + std::to_string(readMs) + " ms, write " +
+                   std::to_string(writeMs) + " ms";
+        }
+    };
+    struct Case {
+        unsigned patient;  // the device whose read waits
+        Timeouts patients;
+        Timeouts others;  // set last
+    };
+    const Case cases[] = {{0, {400, 410}, {20, 30}}, {1, {300, 310}, {40, 50}}};
+    std::vector<std::string> expected[2];  // the time-outs each device's writes ran under
+    {
+        SiUsbXpLibrary library;
+        SiHandle handles[2] = {};
+        ASSERT_EQ(library.SI_Open(0, &handles[0]), SiSuccess);
+        ASSERT_EQ(library.SI_Open(1, &handles[1]), SiSuccess);
+        EXPECT_EQ(library.setDeviceTimeouts(handles[1] + 1, 1, 1), SiInvalidHandle);
+        const std::uint8_t noise[8] = {};  // bytes between frames, which the device ignores
+        for (const Case& c : cases) {
+            const unsigned other = 1 - c.patient;
+            const Timeouts own[2] = {c.patient == 0 ? c.patients : c.others,
+                                     c.patient == 1 ? c.patients : c.others};
+            ASSERT_EQ(library.setDeviceTimeouts(handles[c.patient], c.patients.readMs,
+                                                c.patients.writeMs),
+                      SiSuccess);
+            ASSERT_EQ(library.setDeviceTimeouts(handles[other], c.others.readMs, c.others.writeMs),
+                      SiSuccess);
+            auto write = [&](unsigned device) {
+                std::uint32_t written = 0;
+                EXPECT_EQ(library.SI_Write(handles[device], noise, sizeof noise, &written),
+                          SiSuccess);
+                expected[device].push_back(own[device].logged());
+            };
+            write(other);
+            const auto start = std::chrono::steady_clock::now();
+            std::uint8_t one = 0;
+            std::uint32_t read = 1;
+            EXPECT_EQ(library.SI_Read(handles[c.patient], &one, 1, &read), SiSuccess);
+            const auto waited = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(read, 0u);
+            EXPECT_GE(waited, std::chrono::milliseconds(c.patients.readMs))
+                << "device " << c.patient << "'s read came back after "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+            write(c.patient);
+            write(other);
+        }
+    }
+    for (unsigned device = 0; device < 2; ++device) {
+        SCOPED_TRACE("device " + std::to_string(device));
+        const std::string log = logText(device);
+        EXPECT_TRUE(overlapsIn(log).empty()) << overlapsIn(log).front();
+        std::vector<std::string> ranUnder;
+        std::string inForce = "no time-outs";
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (const std::size_t at = line.find("stand-in: time-outs "); at != std::string::npos) {
+                inForce = line.substr(at + 10);
+            } else if (line.find(" -> ") != std::string::npos) {
+                ranUnder.push_back(inForce);
+            }
+        }
+        EXPECT_EQ(ranUnder, expected[device]) << log;
+    }
+}
+
 TEST_F(StandInFixture, SettingsFilePlugsAndPullsTheCableWhileTheProgramRuns) {
     const std::filesystem::path settings = dir.file("standin.txt");
     auto cable = [&](const char* text) {
