@@ -13,8 +13,9 @@
 //   win_query_s_strict   the information query alone with strict reads, from opening the
 //                        device to the verdict
 //   win_bench_ratio_4    `zelmark-flash.exe update --all --yes` on a bench of 4 Zelmarks behind
-//                        the stand-in (devices=4, strict reads) against the same on a bench of one
-//                        (devices=1 --expect 1); the best of three each
+//                        the stand-in (devices=4, strict reads, library=strict: no two calls at
+//                        once, each write taking its time on the USB) against the same on a bench
+//                        of one (devices=1 --expect 1); the best of three each
 // Prints "name value" lines.
 #include <windows.h>
 
@@ -184,7 +185,8 @@ double flashUpdateWallS(const std::filesystem::path& folder) {
 }
 
 // `zelmark-flash.exe update --all --yes` on a bench of `devices` Zelmarks behind the stand-in,
-// from its start to its end; the best of three.
+// which serves one call at a time as the vendor's library is only known to, from its start to its
+// end; the best of three.
 double benchWallS(const std::filesystem::path& folder, unsigned devices) {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -193,7 +195,7 @@ double benchWallS(const std::filesystem::path& folder, unsigned devices) {
         flashprocess::Launch launch{
             {"update", "--all", "--yes", "--expect", std::to_string(devices)}};
         launch.environment["ZELMARK_STANDIN"] =
-            "preset=fit;read=strict;devices=" + std::to_string(devices) +
+            "preset=fit;read=strict;library=strict;devices=" + std::to_string(devices) +
             ";flash=" + toUtf8(flash.wstring());
         const auto start = std::chrono::steady_clock::now();
         const flashprocess::Outcome run =

@@ -3,8 +3,8 @@
 # real-time update through the stand-in USB library against the device's limit,
 # win_update_ratio_early and _strict, win_query_s_strict, and a whole zelmark-flash.exe update with
 # strict reads against the same limit, win_flash_update_ratio; and a service bench of four
-# against a bench of one, zelmark-flash.exe update --all, win_bench_ratio_4. Prints "name value"
-# lines.
+# against a bench of one, zelmark-flash.exe update --all on a stand-in that serves one call at a
+# time (library=strict), win_bench_ratio_4. Prints "name value" lines.
 set -euo pipefail
 source "$(dirname "$0")/wine-session.sh"
 wine_session_fixed_layout "$0" "$@"

@@ -1,17 +1,23 @@
 // zelmark-flash.exe in a Windows console (wine's, made by the test): what it shows there, the
 // confirmation read from it, and Ctrl-C typed on its keyboard during the transfer and at the
-// prompt. The handler's own rules are checked by calling it as the console does.
+// prompt. The handler's own rules are checked by calling it as the console does. And its service
+// bench on a library that allows no two calls at once.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "firmwareimage.h"
+#include "flashprocess.h"
 #include "flashtool.h"
+#include "tempdir.h"
 #include "virtualzelmark.h"
 #include "widetext.h"
 #include "windowsconsole.h"
+#include "zelmarkemulator.h"
 
 using namespace zelmark;
 
@@ -235,4 +241,35 @@ TEST(WindowsConsole, CtrlCTypedDuringTheTransfer) {
     EXPECT_EQ(atPrompt.code, static_cast<DWORD>(ExitInterrupted)) << atPrompt.shown;
     EXPECT_NE(atPrompt.shown.find("Interrupted. Nothing was sent."), std::string::npos)
         << atPrompt.shown;
+}
+
+// `update --all` on a bench of four Zelmarks behind a stand-in library whose calls may not
+// overlap (library=strict: a call that begins while another runs fails and is logged, and each
+// write takes its time on the USB inside the call) and whose reads wait for every byte asked for:
+// each device is updated on a thread of its own, and not one call met another in the library.
+TEST(WindowsBench, FourDevicesOnALibraryThatServesOneCallAtATime) {
+    constexpr unsigned Devices = 4;
+    TempDir dir;
+    flashprocess::Launch launch{{"update", "--all", "--yes", "--expect", std::to_string(Devices)}};
+    launch.environment["ZELMARK_STANDIN"] =
+        "devices=" + std::to_string(Devices) +
+        ";read=strict;library=strict;programmingUs=5000;flash=" + dir.file("flash.bin").string() +
+        ";log=" + dir.file("wire.log").string();
+    const flashprocess::Outcome run =
+        flashprocess::run(flashprocess::programPath(ZELMARK_FLASH_PROGRAM), launch);
+    EXPECT_EQ(run.code, ExitSuccess) << run.out << run.err;
+    EXPECT_NE(run.out.find("4 of 4 updated."), std::string::npos) << run.out;
+    for (unsigned device = 0; device < Devices; ++device) {
+        const std::string number = std::to_string(device);
+        EXPECT_TRUE(
+            flashHoldsImage(TempDir::read(dir.file("flash-" + number + ".bin")), embeddedImage()))
+            << "device " << device;
+        const std::vector<std::uint8_t> bytes = TempDir::read(dir.file("wire-" + number + ".log"));
+        const std::string log(bytes.begin(), bytes.end());
+        EXPECT_NE(log.find("calls strict"), std::string::npos) << log.substr(0, 200);
+        const std::size_t overlap = log.find("calls overlap");
+        EXPECT_EQ(overlap, std::string::npos)
+            << "device " << device << ": "
+            << log.substr(overlap, log.find('\n', overlap) - overlap);
+    }
 }

@@ -5,14 +5,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devicelink.h"
 #include "imageheader.h"
+#include "siusbxpapi.h"
 #include "siusbxplibrary.h"
 #include "siusbxpstatus.h"
 #include "standinconfig.h"
@@ -54,8 +60,13 @@ struct StandInFixture : ::testing::Test {
         SetEnvironmentVariableW(L"ZELMARK_STANDIN_FILE", nullptr);
     }
 
-    std::string logText() const {
-        const std::vector<std::uint8_t> bytes = TempDir::read(logFile);
+    std::string logText() const { return textOf(logFile); }
+    // The log of device K of a bench.
+    std::string logText(unsigned device) const {
+        return textOf(dir.file("wire-" + std::to_string(device) + ".log"));
+    }
+    static std::string textOf(const std::filesystem::path& file) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(file);
         return std::string(bytes.begin(), bytes.end());
     }
 };
@@ -97,7 +108,9 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     applySettings(config,
                   "preset=other-model; cable=out\nunplugAt=40;pieces=3;nakRate=0.25;"
                   "flash=C:\\out\\flash.bin;read=strict;shortWrites=3, 7;emptyReads=2;"
-                  "preset=nosuch;nakRate=2;pieces=0;colour=red;read=sometimes;emptyReads=0");
+                  "library=strict;"
+                  "preset=nosuch;nakRate=2;pieces=0;colour=red;read=sometimes;emptyReads=0;"
+                  "library=sometimes");
     EXPECT_EQ(config.preset, "other-model");
     EXPECT_FALSE(config.cableIn);
     EXPECT_EQ(config.unplugAt, 40u);
@@ -107,13 +120,15 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     EXPECT_EQ(config.readMode, ReadMode::Strict);
     EXPECT_EQ(config.shortWrites, (std::set<unsigned>{3, 7}));
     EXPECT_EQ(config.emptyReads, (std::set<unsigned>{2}));
+    EXPECT_EQ(config.library, LibraryCalls::Strict);
     const std::vector<std::string> problems = {
         "preset=nosuch: no such preset",
         "nakRate=2: a probability from 0 to 1",
         "pieces=0: a count of 1 or more",
         "colour=red: unknown setting",
         "read=sometimes: early or strict",
-        "emptyReads=0: read numbers from 1, separated by commas"};
+        "emptyReads=0: read numbers from 1, separated by commas",
+        "library=sometimes: concurrent or strict"};
     EXPECT_EQ(config.problems, problems);
 }
 
@@ -188,6 +203,7 @@ protected:
             EXPECT_EQ(log.compare(at + waited.size(), 5, "0 us "), 0)
                 << log.substr(at, log.find('\n', at) - at);
         }
+        EXPECT_EQ(log.find("calls overlap"), std::string::npos) << log.substr(0, 2000);
     }
 };
 
@@ -200,6 +216,8 @@ TEST_P(StandInReadings, WholeUpdateLeavesTheImageInTheFlash) {
         {"preset=fit;pieces=3", 0},
         // Write 3 is block 2's first copy, read 2 would bring block 2's ACK.
         {"preset=fit;shortWrites=3;emptyReads=2", 1},
+        // No call may begin while another runs, and each write takes its time on the USB.
+        {"preset=fit;library=strict", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -270,6 +288,222 @@ TEST_P(StandInReadings, CablePulledDuringTheTransferEndsAsDeviceGone) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, StandInReadings, ::testing::Values("early", "strict"),
                          [](const auto& test) { return std::string(test.param); });
+
+namespace {
+
+// The stand-in's calls straight from its exports, as the vendor's library offers them, with
+// nothing of ours between them and the threads that call them.
+struct Exports {
+    HMODULE module = LoadLibraryW((programFolder() / "SiUSBXp.dll").c_str());
+    siusbxp::GetNumDevicesFn getNumDevices = resolved<siusbxp::GetNumDevicesFn>("SI_GetNumDevices");
+    siusbxp::GetProductStringFn getProductString =
+        resolved<siusbxp::GetProductStringFn>("SI_GetProductString");
+    siusbxp::OpenFn open = resolved<siusbxp::OpenFn>("SI_Open");
+    siusbxp::SetTimeoutsFn setTimeouts = resolved<siusbxp::SetTimeoutsFn>("SI_SetTimeouts");
+    siusbxp::WriteFn write = resolved<siusbxp::WriteFn>("SI_Write");
+    siusbxp::CheckRXQueueFn checkRXQueue = resolved<siusbxp::CheckRXQueueFn>("SI_CheckRXQueue");
+    siusbxp::ReadFn read = resolved<siusbxp::ReadFn>("SI_Read");
+
+    Exports() = default;
+    Exports(const Exports&) = delete;
+    Exports& operator=(const Exports&) = delete;
+    ~Exports() {
+        if (module) {
+            FreeLibrary(module);  // writes the logs
+        }
+    }
+
+    template <typename Function>
+    Function resolved(const char* name) const {
+        return module ? reinterpret_cast<Function>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
+                      : nullptr;
+    }
+};
+
+// The lines of a log that report calls meeting in the library.
+std::vector<std::string> overlapsIn(const std::string& log) {
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("calls overlap: ") != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// Under library=strict a call that begins while another call of the library is still running
+// fails, whatever the two calls and their devices, and every device's log says which met; under
+// library=concurrent the same calls are served side by side. A strict read with nothing to read
+// runs half a second on device 0 while this thread makes its call on device 1 (or on none) again
+// and again, a millisecond apart, until one fails or the read has come back.
+TEST_F(StandInFixture, StrictLibraryRefusesACallWhileAnotherRuns) {
+    const std::uint8_t noise[8] = {};  // bytes between frames, which the device ignores
+    struct Case {
+        const char* library;
+        const char* call;
+        std::function<DWORD(Exports&, HANDLE)> make;
+    };
+    const Case cases[] = {
+        {"strict", "SI_GetNumDevices",
+         [](Exports& e, HANDLE) {
+             DWORD count = 0;
+             return e.getNumDevices(&count);
+         }},
+        {"strict", "SI_GetProductString",
+         [](Exports& e, HANDLE) {
+             char text[SiMaxDeviceStringLength] = {};
+             return e.getProductString(1, text, SiReturnDescription);
+         }},
+        {"strict", "SI_SetTimeouts", [](Exports& e, HANDLE) { return e.setTimeouts(500, 500); }},
+        {"strict", "SI_Write",
+         [&](Exports& e, HANDLE other) {
+             DWORD written = 0;
+             return e.write(other, const_cast<std::uint8_t*>(noise), sizeof noise, &written,
+                            nullptr);
+         }},
+        {"strict", "SI_CheckRXQueue",
+         [](Exports& e, HANDLE other) {
+             DWORD queued = 0;
+             DWORD state = 0;
+             return e.checkRXQueue(other, &queued, &state);
+         }},
+        {"concurrent", "SI_CheckRXQueue",
+         [](Exports& e, HANDLE other) {
+             DWORD queued = 0;
+             DWORD state = 0;
+             return e.checkRXQueue(other, &queued, &state);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + ", " + c.call);
+        useDevice(std::string("devices=2;read=strict;library=") + c.library);
+        DWORD readStatus = siusbxp::LibSuccess;
+        DWORD callStatus = siusbxp::LibSuccess;
+        unsigned calls = 0;
+        {
+            Exports library;
+            ASSERT_NE(library.module, nullptr);
+            HANDLE reader = nullptr;
+            HANDLE other = nullptr;
+            ASSERT_EQ(library.open(0, &reader), siusbxp::LibSuccess);
+            ASSERT_EQ(library.open(1, &other), siusbxp::LibSuccess);
+            ASSERT_EQ(library.setTimeouts(500, 500), siusbxp::LibSuccess);
+            std::atomic<bool> reading = false;
+            std::atomic<bool> read = false;
+            std::thread readsDevice0([&] {
+                std::uint8_t one = 0;
+                DWORD got = 0;
+                reading = true;
+                readStatus = library.read(reader, &one, 1, &got, nullptr);
+                read = true;
+            });
+            while (!reading) {
+                std::this_thread::yield();
+            }
+            while (!read && callStatus == siusbxp::LibSuccess) {
+                callStatus = c.make(library, other);
+                ++calls;
+                Sleep(1);
+            }
+            readsDevice0.join();
+        }
+        const std::vector<std::string> reported = overlapsIn(logText(0));
+        if (std::string(c.library) == "strict") {
+            // Whichever began second failed: mostly this thread's call, or the read when this
+            // thread's call was running as the read began.
+            EXPECT_TRUE(callStatus != siusbxp::LibSuccess || readStatus != siusbxp::LibSuccess);
+            ASSERT_FALSE(reported.empty());
+            EXPECT_NE(reported.front().find(c.call), std::string::npos) << reported.front();
+            EXPECT_NE(reported.front().find("SI_Read"), std::string::npos) << reported.front();
+            EXPECT_EQ(overlapsIn(logText(1)), reported);
+        } else {
+            EXPECT_EQ(callStatus, siusbxp::LibSuccess);
+            EXPECT_EQ(readStatus, siusbxp::LibSuccess);
+            EXPECT_GT(calls, 10u) << "the calls did not meet the read";
+            EXPECT_TRUE(reported.empty()) << reported.front();
+        }
+    }
+}
+
+// SI_SetTimeouts takes no handle: in the library the values set last govern every device. The
+// backend keeps each device's own and puts them in force before each write and read on it. Each
+// row gives one device long time-outs and then the other device short ones: a strict read with
+// nothing to read on the first comes back only after its own read time-out, and each device's log
+// shows the time-outs in force at each of its writes.
+TEST_F(StandInFixture, EachDeviceWritesAndReadsUnderItsOwnTimeouts) {
+    useDevice("devices=2;read=strict;library=strict");
+    struct Timeouts {
+        std::uint32_t readMs;
+        std::uint32_t writeMs;
+        std::string logged() const {
+            return "time-outs read " + std::to_string(readMs) + " ms, write " +
+                   std::to_string(writeMs) + " ms";
+        }
+    };
+    struct Case {
+        unsigned patient;  // the device whose read waits
+        Timeouts patients;
+        Timeouts others;  // set last
+    };
+    const Case cases[] = {{0, {400, 410}, {20, 30}}, {1, {300, 310}, {40, 50}}};
+    std::vector<std::string> expected[2];  // the time-outs each device's writes ran under
+    {
+        SiUsbXpLibrary library;
+        SiHandle handles[2] = {};
+        ASSERT_EQ(library.SI_Open(0, &handles[0]), SiSuccess);
+        ASSERT_EQ(library.SI_Open(1, &handles[1]), SiSuccess);
+        EXPECT_EQ(library.setDeviceTimeouts(handles[1] + 1, 1, 1), SiInvalidHandle);
+        const std::uint8_t noise[8] = {};  // bytes between frames, which the device ignores
+        for (const Case& c : cases) {
+            const unsigned other = 1 - c.patient;
+            const Timeouts own[2] = {c.patient == 0 ? c.patients : c.others,
+                                     c.patient == 1 ? c.patients : c.others};
+            ASSERT_EQ(library.setDeviceTimeouts(handles[c.patient], c.patients.readMs,
+                                                c.patients.writeMs),
+                      SiSuccess);
+            ASSERT_EQ(library.setDeviceTimeouts(handles[other], c.others.readMs, c.others.writeMs),
+                      SiSuccess);
+            auto write = [&](unsigned device) {
+                std::uint32_t written = 0;
+                EXPECT_EQ(library.SI_Write(handles[device], noise, sizeof noise, &written),
+                          SiSuccess);
+                expected[device].push_back(own[device].logged());
+            };
+            write(other);
+            const auto start = std::chrono::steady_clock::now();
+            std::uint8_t one = 0;
+            std::uint32_t read = 1;
+            EXPECT_EQ(library.SI_Read(handles[c.patient], &one, 1, &read), SiSuccess);
+            const auto waited = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(read, 0u);
+            EXPECT_GE(waited, std::chrono::milliseconds(c.patients.readMs))
+                << "device " << c.patient << "'s read came back after "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+            write(c.patient);
+            write(other);
+        }
+    }
+    for (unsigned device = 0; device < 2; ++device) {
+        SCOPED_TRACE("device " + std::to_string(device));
+        const std::string log = logText(device);
+        EXPECT_TRUE(overlapsIn(log).empty()) << overlapsIn(log).front();
+        std::vector<std::string> ranUnder;
+        std::string inForce = "no time-outs";
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (const std::size_t at = line.find("stand-in: time-outs "); at != std::string::npos) {
+                inForce = line.substr(at + 10);
+            } else if (line.find(" -> ") != std::string::npos) {
+                ranUnder.push_back(inForce);
+            }
+        }
+        EXPECT_EQ(ranUnder, expected[device]) << log;
+    }
+}
 
 TEST_F(StandInFixture, SettingsFilePlugsAndPullsTheCableWhileTheProgramRuns) {
     const std::filesystem::path settings = dir.file("standin.txt");

@@ -83,11 +83,22 @@ struct StandInWindow : ::testing::Test {
     }
 };
 
-// The whole road under each reading of when the library's read comes back.
-class RoadWithReads : public StandInWindow, public ::testing::WithParamInterface<const char*> {};
+// The whole road under each reading of when the library's read comes back; with strict reads on a
+// library that allows no two calls at once (library=strict): the window's presence monitor and
+// its exchange never call it at the same time.
+struct Library {
+    const char* reads;
+    const char* calls;
+    friend void PrintTo(const Library& library, std::ostream* out) {
+        *out << library.reads << " reads, calls " << library.calls;
+    }
+};
+
+class RoadWithReads : public StandInWindow, public ::testing::WithParamInterface<Library> {};
 
 TEST_P(RoadWithReads, WholeRoadPutsTheImageIntoTheFlash) {
-    auto updater = start(std::string("preset=fit;read=") + GetParam(), false);
+    auto updater = start(
+        std::string("preset=fit;read=") + GetParam().reads + ";library=" + GetParam().calls, false);
     walkToConnect(*updater);
     EXPECT_FALSE(updater->enabled(GoBtn));
     EXPECT_EQ(updater->title(), catalogue(TxtTitle));
@@ -119,13 +130,23 @@ TEST_P(RoadWithReads, WholeRoadPutsTheImageIntoTheFlash) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("version.tmp")));  // the scratch file
     const std::vector<std::uint8_t> log = TempDir::read(dir.file("wire.log"));
     const std::string wire(log.begin(), log.end());
-    EXPECT_NE(wire.find(std::string("reads ") + GetParam()), std::string::npos);
+    EXPECT_NE(wire.find(std::string("reads ") + GetParam().reads + ", calls " + GetParam().calls),
+              std::string::npos)
+        << wire.substr(0, 200);
     EXPECT_EQ(wire.find("reads have waited 0 us"), wire.find("reads have waited "))
         << "a read waited for bytes that had not arrived";
+    const std::size_t overlap = wire.find("calls overlap");
+    EXPECT_EQ(overlap, std::string::npos)
+        << wire.substr(overlap, wire.find('\n', overlap) - overlap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, RoadWithReads, ::testing::Values("early", "strict"),
-                         [](const auto& test) { return std::string(test.param); });
+INSTANTIATE_TEST_SUITE_P(Reads, RoadWithReads,
+                         ::testing::Values(Library{"early", "concurrent"},
+                                           Library{"strict", "concurrent"},
+                                           Library{"strict", "strict"}),
+                         [](const auto& test) {
+                             return std::string(test.param.reads) + "_" + test.param.calls;
+                         });
 
 // A close asked for during the transfer: the window says it closes when the update has
 // finished, and does so then, with the image in the flash.

@@ -2,15 +2,17 @@
 // vendor library's calling convention and status values, on one virtual Zelmark or a bench of
 // them in real time. Its settings come from the environment: ZELMARK_STANDIN holds them,
 // ZELMARK_STANDIN_FILE names a file holding more (standinconfig.h). The devices are made at the
-// first call; the emulated flash is written at each SI_Close and when the library is unloaded.
-// Calls may come from several threads at once, each on a device of its own: they wait for one
-// another only where they meet on one device.
+// first call; a device's emulated flash is written when it is closed and when the library is
+// unloaded. Calls may come from several threads at once, each on a device of its own: they wait
+// for one another only where they meet on one device. Under library=strict they may not: a call
+// that begins while another is still running fails with the status a failing device gives it.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -88,76 +90,114 @@ DWORD libraryStatus(Call call, SiStatus status) {
     }
 }
 
+// Serves one call of the library: under library=strict, one that begins while another is still
+// running fails at once, as a call on a device that stopped answering does.
+template <typename Body>
+DWORD served(Call call, Body body) {
+    StandInDevice& standIn = theDevice();
+    const char* name = callName(call);
+    const bool alone = standIn.beginCall(name);
+    const DWORD status = alone ? body(standIn) : libraryStatus(call, SiIoFailed);
+    standIn.endCall(name);
+    return status;
+}
+
 }  // namespace
 
 extern "C" {
 
 DWORD WINAPI SI_GetNumDevices(LPDWORD numDevices) {
-    StandInDevice& standIn = theDevice();
-    standIn.followSettingsFile();
-    std::uint32_t count = 0;
-    standIn.usb().SI_GetNumDevices(&count);
-    *numDevices = count;  // none attached is a count of 0, not a failure
-    return LibSuccess;
+    *numDevices = 0;
+    return served(Call::GetNumDevices, [&](StandInDevice& standIn) -> DWORD {
+        standIn.followSettingsFile();
+        std::uint32_t count = 0;
+        standIn.usb().SI_GetNumDevices(&count);
+        *numDevices = count;  // none attached is a count of 0, not a failure
+        return LibSuccess;
+    });
 }
 
 DWORD WINAPI SI_GetProductString(DWORD deviceNum, LPVOID deviceString, DWORD options) {
-    return libraryStatus(Call::GetProductString,
-                         theDevice().usb().SI_GetProductString(
-                             deviceNum, static_cast<char*>(deviceString), options));
+    return served(Call::GetProductString, [&](StandInDevice& standIn) {
+        return libraryStatus(Call::GetProductString,
+                             standIn.usb().SI_GetProductString(
+                                 deviceNum, static_cast<char*>(deviceString), options));
+    });
 }
 
 DWORD WINAPI SI_Open(DWORD deviceNum, HANDLE* handle) {
-    SiHandle ours = 0;
-    const SiStatus status = theDevice().usb().SI_Open(deviceNum, &ours);
-    if (status == SiSuccess) {
-        *handle = toLibrary(ours);
-    }
-    return libraryStatus(Call::Open, status);
+    return served(Call::Open, [&](StandInDevice& standIn) {
+        SiHandle ours = 0;
+        const SiStatus status = standIn.usb().SI_Open(deviceNum, &ours);
+        if (status == SiSuccess) {
+            *handle = toLibrary(ours);
+        }
+        return libraryStatus(Call::Open, status);
+    });
 }
 
 DWORD WINAPI SI_Close(HANDLE handle) {
-    StandInDevice& standIn = theDevice();
-    const SiStatus status = standIn.usb().SI_Close(fromLibrary(handle));
-    standIn.save();
-    return libraryStatus(Call::Close, status);
+    return served(Call::Close, [&](StandInDevice& standIn) {
+        const SiHandle ours = fromLibrary(handle);
+        const std::optional<std::size_t> closed = standIn.deviceOf(ours);
+        const SiStatus status = standIn.usb().SI_Close(ours);
+        if (closed) {
+            standIn.save(*closed);
+        }
+        return libraryStatus(Call::Close, status);
+    });
 }
 
 DWORD WINAPI SI_SetBaudRate(HANDLE handle, DWORD baudRate) {
-    return libraryStatus(Call::SetBaudRate,
-                         theDevice().usb().SI_SetBaudRate(fromLibrary(handle), baudRate));
+    return served(Call::SetBaudRate, [&](StandInDevice& standIn) {
+        return libraryStatus(Call::SetBaudRate,
+                             standIn.usb().SI_SetBaudRate(fromLibrary(handle), baudRate));
+    });
 }
 
 DWORD WINAPI SI_SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs) {
-    return libraryStatus(Call::SetTimeouts,
-                         theDevice().usb().SI_SetTimeouts(readTimeoutMs, writeTimeoutMs));
+    return served(Call::SetTimeouts, [&](StandInDevice& standIn) {
+        return libraryStatus(Call::SetTimeouts, standIn.setTimeouts(readTimeoutMs, writeTimeoutMs));
+    });
 }
 
 DWORD WINAPI SI_Write(HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                       LPOVERLAPPED /*overlapped*/) {
-    std::uint32_t written = 0;
-    const SiStatus status =
-        theDevice().usb().SI_Write(fromLibrary(handle), buffer, bytesToWrite, &written);
-    *bytesWritten = written;
-    return libraryStatus(Call::Write, status);
+    *bytesWritten = 0;
+    return served(Call::Write, [&](StandInDevice& standIn) {
+        const std::uint64_t startUs = standIn.nowUs();
+        std::uint32_t written = 0;
+        const SiStatus status =
+            standIn.usb().SI_Write(fromLibrary(handle), buffer, bytesToWrite, &written);
+        standIn.takeWriteTime(startUs, written);
+        *bytesWritten = written;
+        return libraryStatus(Call::Write, status);
+    });
 }
 
 DWORD WINAPI SI_CheckRXQueue(HANDLE handle, LPDWORD numBytesInQueue, LPDWORD queueStatus) {
-    std::uint32_t queued = 0;
-    std::uint32_t state = 0;
-    const SiStatus status = theDevice().usb().SI_CheckRXQueue(fromLibrary(handle), &queued, &state);
-    *numBytesInQueue = queued;
-    *queueStatus = state;
-    return libraryStatus(Call::CheckRXQueue, status);
+    *numBytesInQueue = 0;
+    *queueStatus = 0;
+    return served(Call::CheckRXQueue, [&](StandInDevice& standIn) {
+        std::uint32_t queued = 0;
+        std::uint32_t state = 0;
+        const SiStatus status = standIn.usb().SI_CheckRXQueue(fromLibrary(handle), &queued, &state);
+        *numBytesInQueue = queued;
+        *queueStatus = state;
+        return libraryStatus(Call::CheckRXQueue, status);
+    });
 }
 
 DWORD WINAPI SI_Read(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesReturned,
                      LPOVERLAPPED /*overlapped*/) {
-    std::uint32_t read = 0;
-    const SiStatus status =
-        theDevice().usb().SI_Read(fromLibrary(handle), buffer, bytesToRead, &read);
-    *bytesReturned = read;
-    return libraryStatus(Call::Read, status);
+    *bytesReturned = 0;
+    return served(Call::Read, [&](StandInDevice& standIn) {
+        std::uint32_t read = 0;
+        const SiStatus status =
+            standIn.usb().SI_Read(fromLibrary(handle), buffer, bytesToRead, &read);
+        *bytesReturned = read;
+        return libraryStatus(Call::Read, status);
+    });
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID processEnds) {

@@ -106,6 +106,11 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
             return "early or strict";
         }
         config.readMode = value == "strict" ? ReadMode::Strict : ReadMode::Early;
+    } else if (key == "library") {
+        if (value != "concurrent" && value != "strict") {
+            return "concurrent or strict";
+        }
+        config.library = value == "strict" ? LibraryCalls::Strict : LibraryCalls::Concurrent;
     } else if (key == "shortWrites") {
         if (!parseCounts(value, config.shortWrites)) {
             return "write numbers from 1, separated by commas";

@@ -23,6 +23,14 @@
 //   programmingUs=N    how long the device takes to program one block
 //   read=early|strict  when SI_Read comes back: as soon as anything has arrived, or only when
 //                      the count asked for has arrived or the read time-out has passed
+//   library=concurrent|strict
+//                      whether the library's calls may run at the same time. concurrent: calls
+//                      from several threads are served side by side, each device's on its own.
+//                      strict: nothing says the vendor's library allows it, so a call that begins
+//                      while another call is still running (any two calls, any devices) fails,
+//                      and every device's log says which two met; and a write takes its time on
+//                      the USB inside the call (about 1 ms for a 518-byte frame), so that a
+//                      program that lets its threads call at once is caught in every run
 //   shortWrites=N,...  these writes (counted from 1 since the open) take half the bytes and
 //                      report success
 //   emptyReads=N,...   these reads (counted from 1 since the open) report success with nothing
@@ -38,6 +46,9 @@
 // its log to a file of its own, the path with "-K" before its extension (flash-2.bin).
 namespace zelmark {
 
+// Whether the library's calls may overlap (library=).
+enum class LibraryCalls { Concurrent, Strict };
+
 struct StandInConfig {
     std::string preset = "fit";
     std::optional<std::uint16_t> serial;
@@ -50,6 +61,7 @@ struct StandInConfig {
     unsigned pieces = 1;
     std::optional<std::uint32_t> programmingUs;
     ReadMode readMode = ReadMode::Early;
+    LibraryCalls library = LibraryCalls::Concurrent;
     std::set<unsigned> shortWrites;
     std::set<unsigned> emptyReads;
     std::string flashPath;

@@ -1,5 +1,8 @@
 #include "standindevice.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <iterator>
 
 #include "zelmarkpresets.h"
@@ -7,6 +10,9 @@
 namespace zelmark {
 
 namespace {
+
+// USB at full speed carries a 518-byte block frame to the bridge in about a millisecond.
+constexpr std::uint64_t UsbNsPerByte = 1930;
 
 std::filesystem::path fromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -24,6 +30,12 @@ std::optional<bool> cableOf(const StandInConfig& bench, unsigned device) {
 }
 
 }  // namespace
+
+void StandInClock::sleepUs(std::uint64_t us) {
+    if (us > 0) {
+        Sleep(static_cast<DWORD>((us + 999) / 1000));
+    }
+}
 
 StandInDevice::StandInDevice(std::string_view settings, std::filesystem::path settingsFile)
     : settingsFile_(std::move(settingsFile)) {
@@ -57,7 +69,8 @@ void StandInDevice::configure(Unit& unit) {
         unit.log << "stand-in: setting ignored: " << problem << '\n';
     }
     unit.log << "stand-in: " << config.preset << ", cable " << (config.cableIn ? "in" : "out")
-             << ", reads " << readModeName(config.readMode) << '\n';
+             << ", reads " << readModeName(config.readMode) << ", calls "
+             << (config.library == LibraryCalls::Strict ? "strict" : "concurrent") << '\n';
     VirtualZelmark& device = unit.device;
     device.readMode = config.readMode;
     device.shortWrites = config.shortWrites;
@@ -110,22 +123,87 @@ void StandInDevice::followSettingsFile() {
     }
 }
 
+void StandInDevice::save(std::size_t number) {
+    Unit& unit = *units_.at(number);
+    bus_.act(number, [&](VirtualZelmark& device) {
+        unit.log << "stand-in: reads have waited " << device.wireStats().readWaitUs
+                 << " us for bytes that had not arrived\n";
+        unit.log.flush();
+        if (unit.config.flashPath.empty()) {
+            return;
+        }
+        const auto& flash = device.device().flash();
+        std::ofstream out(fromUtf8(unit.config.flashPath), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(flash.data()),
+                  static_cast<std::streamsize>(flash.size()));
+    });
+}
+
 void StandInDevice::save() {
-    for (unsigned number = 0; number < units_.size(); ++number) {
+    for (std::size_t number = 0; number < units_.size(); ++number) {
+        save(number);
+    }
+}
+
+void StandInDevice::logEverywhere(const std::string& line) {
+    for (std::size_t number = 0; number < units_.size(); ++number) {
         Unit& unit = *units_[number];
-        bus_.act(number, [&](VirtualZelmark& device) {
-            unit.log << "stand-in: reads have waited " << device.wireStats().readWaitUs
-                     << " us for bytes that had not arrived\n";
+        bus_.act(number, [&](VirtualZelmark&) {
+            unit.log << "stand-in: " << line << '\n';
             unit.log.flush();
-            if (unit.config.flashPath.empty()) {
-                return;
-            }
-            const auto& flash = device.device().flash();
-            std::ofstream out(fromUtf8(unit.config.flashPath), std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(flash.data()),
-                      static_cast<std::streamsize>(flash.size()));
         });
     }
+}
+
+bool StandInDevice::beginCall(const char* call) {
+    if (config_.library != LibraryCalls::Strict) {
+        return true;
+    }
+    std::string others;
+    bool several = false;
+    {
+        const std::lock_guard lock(callsMutex_);
+        for (const char* other : running_) {
+            others += (others.empty() ? "" : " and ") + std::string(other);
+        }
+        running_.push_back(call);
+        several = running_.size() > 2;
+    }
+    if (others.empty()) {
+        return true;
+    }
+    logEverywhere("calls overlap: " + std::string(call) + " began while " + others +
+                  (several ? " were" : " was") + " still running; it fails");
+    return false;
+}
+
+void StandInDevice::endCall(const char* call) {
+    if (config_.library != LibraryCalls::Strict) {
+        return;
+    }
+    const std::lock_guard lock(callsMutex_);
+    if (const auto found = std::find(running_.begin(), running_.end(), call);
+        found != running_.end()) {
+        running_.erase(found);
+    }
+}
+
+void StandInDevice::takeWriteTime(std::uint64_t startUs, std::uint32_t bytes) {
+    if (config_.library != LibraryCalls::Strict) {
+        return;
+    }
+    const std::uint64_t doneUs = startUs + (bytes * UsbNsPerByte + 999) / 1000;
+    const std::uint64_t now = clock_.nowUs();
+    if (doneUs > now) {
+        clock_.sleepUs(doneUs - now);
+    }
+}
+
+SiStatus StandInDevice::setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
+    const SiStatus status = bus_.SI_SetTimeouts(readTimeoutMs, writeTimeoutMs);
+    logEverywhere("time-outs read " + std::to_string(readTimeoutMs) + " ms, write " +
+                  std::to_string(writeTimeoutMs) + " ms");
+    return status;
 }
 
 }  // namespace zelmark

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +21,24 @@
 // devices, so that a test can plug and unplug a cable while the program runs.
 //
 // The library may be called from several threads at once, one for each device of a bench: the
-// bus keeps each device apart, and the settings file is followed under a lock of its own.
+// bus keeps each device apart, and the settings file is followed under a lock of its own. Under
+// library=strict a call that begins while another is still running is refused and logged
+// (beginCall), and a write takes its time on the USB inside the call (takeWriteTime).
 namespace zelmark {
+
+// Real time, whose sleeps never end before their time. Windows sleeps whole milliseconds, and the
+// C++ library's sleep_for drops the part of one (a sleep of 0.9 ms returns at once, one of 1.5 ms
+// lasts one): a strict read waiting for its bytes would spin through the last millisecond of its
+// wait, and a write would not take its time on the USB. This one sleeps whole milliseconds,
+// rounded up, as the USB's frames of a millisecond bring bytes anyway.
+class StandInClock final : public Clock {
+public:
+    std::uint64_t nowUs() const override { return real_.nowUs(); }
+    void sleepUs(std::uint64_t us) override;
+
+private:
+    RealClock real_;
+};
 
 class StandInDevice {
 public:
@@ -33,10 +50,29 @@ public:
     // The bench's settings.
     const StandInConfig& config() const { return config_; }
 
+    // A call of the library begins, named as the library exports it: false under library=strict
+    // when another call is still running, which every device's log then says. Each call that
+    // began ends with endCall, whatever beginCall answered.
+    bool beginCall(const char* call);
+    void endCall(const char* call);
+    // Under library=strict: the caller of a write of this many bytes, started at startUs, is kept
+    // until the USB has carried them to the bridge. The device has them from the start: the
+    // bridge passes bytes on to its serial line as they come.
+    void takeWriteTime(std::uint64_t startUs, std::uint32_t bytes);
+    std::uint64_t nowUs() const { return clock_.nowUs(); }
+
+    // SI_SetTimeouts: every device's time-outs, as the library's take no handle; each device's log
+    // says what they are from then on.
+    SiStatus setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs);
+
+    // The device (its number as made) that a handle leads to; none for a handle not open.
+    std::optional<std::size_t> deviceOf(SiHandle handle) { return bus_.deviceOf(handle); }
+
     // Plugs or unplugs a cable when the settings file's setting for it has changed since it was
     // last read.
     void followSettingsFile();
-    // Writes each device's emulated flash to its file and flushes its log.
+    // Writes a device's emulated flash to its file and flushes its log; save() every device's.
+    void save(std::size_t device);
     void save();
 
 private:
@@ -49,13 +85,18 @@ private:
         std::optional<bool> fileCable;  // the cable as the settings file set it last
     };
     void configure(Unit& unit);
+    // A line in every device's log, written as each device's own lines are.
+    void logEverywhere(const std::string& line);
 
     StandInConfig config_;
     std::filesystem::path settingsFile_;
-    RealClock clock_;
+    StandInClock clock_;
     std::vector<std::unique_ptr<Unit>> units_;
     VirtualBus bus_;
     std::mutex fileMutex_;
+    // The calls running now, under library=strict.
+    std::mutex callsMutex_;
+    std::vector<const char*> running_;
 };
 
 }  // namespace zelmark

@@ -66,8 +66,9 @@ SiUsbXpLibrary::SiUsbXpLibrary(const std::wstring& fileName) : calls_(std::make_
 
 SiUsbXpLibrary::~SiUsbXpLibrary() {
     if (loaded()) {
-        for (const auto& [ours, theirs] : handles_) {
-            calls_->close(theirs);
+        const std::lock_guard lock(mutex_);
+        for (const auto& [ours, device] : handles_) {
+            calls_->close(device.theirs);
         }
     }
     if (module_) {
@@ -149,10 +150,20 @@ std::string SiUsbXpLibrary::describeLoadProblem() const {
     return {};
 }
 
-void* SiUsbXpLibrary::libraryHandle(SiHandle handle) const {
-    const std::lock_guard lock(handlesMutex_);
+SiUsbXpLibrary::Opened* SiUsbXpLibrary::opened(SiHandle handle) {
     const auto found = handles_.find(handle);
-    return found == handles_.end() ? nullptr : found->second;
+    return found == handles_.end() ? nullptr : &found->second;
+}
+
+SiStatus SiUsbXpLibrary::putInForce(const Opened& device) {
+    if (!device.timeouts || device.timeouts == inForce_) {
+        return SiSuccess;
+    }
+    const Timeouts wanted = *device.timeouts;
+    const SiStatus status =
+        toSiStatus(Call::SetTimeouts, calls_->setTimeouts(wanted.readMs, wanted.writeMs));
+    inForce_ = status == SiSuccess ? std::optional(wanted) : std::nullopt;
+    return status;
 }
 
 SiStatus SiUsbXpLibrary::SI_GetNumDevices(std::uint32_t* numDevices) {
@@ -163,7 +174,11 @@ SiStatus SiUsbXpLibrary::SI_GetNumDevices(std::uint32_t* numDevices) {
         return SiDeviceNotFound;
     }
     DWORD count = 0;
-    const SiStatus status = toSiStatus(Call::GetNumDevices, calls_->getNumDevices(&count));
+    SiStatus status = SiSuccess;
+    {
+        const std::lock_guard lock(mutex_);
+        status = toSiStatus(Call::GetNumDevices, calls_->getNumDevices(&count));
+    }
     if (status != SiSuccess) {
         return status;
     }
@@ -181,8 +196,12 @@ SiStatus SiUsbXpLibrary::SI_GetProductString(std::uint32_t deviceNum, char* buff
     }
     // Room to spare, zeroed, so that a string the library does not end is ended all the same.
     std::array<char, 4 * SiMaxDeviceStringLength> text{};
-    const SiStatus status = toSiStatus(Call::GetProductString,
-                                       calls_->getProductString(deviceNum, text.data(), options));
+    SiStatus status = SiSuccess;
+    {
+        const std::lock_guard lock(mutex_);
+        status = toSiStatus(Call::GetProductString,
+                            calls_->getProductString(deviceNum, text.data(), options));
+    }
     if (status != SiSuccess) {
         return status;
     }
@@ -197,61 +216,80 @@ SiStatus SiUsbXpLibrary::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     if (!loaded()) {
         return SiDeviceNotFound;
     }
+    const std::lock_guard lock(mutex_);
     HANDLE theirs = nullptr;
     const SiStatus status = toSiStatus(Call::Open, calls_->open(deviceNum, &theirs));
     if (status != SiSuccess) {
         return status;
     }
-    const std::lock_guard lock(handlesMutex_);
     if (nextHandle_ == 0) {
         nextHandle_ = 1;  // 0 is no handle
     }
     const SiHandle ours = nextHandle_++;
-    handles_[ours] = theirs;
+    handles_[ours] = Opened{theirs, std::nullopt};
     *handle = ours;
     return SiSuccess;
 }
 
 SiStatus SiUsbXpLibrary::SI_Close(SiHandle handle) {
-    void* theirs = nullptr;
-    {
-        const std::lock_guard lock(handlesMutex_);
-        const auto found = handles_.find(handle);
-        if (found == handles_.end()) {
-            return SiInvalidHandle;
-        }
-        theirs = found->second;
-        handles_.erase(found);
+    const std::lock_guard lock(mutex_);
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) {
+        return SiInvalidHandle;
     }
+    void* theirs = found->second.theirs;
+    handles_.erase(found);
     return toSiStatus(Call::Close, calls_->close(theirs));
 }
 
 SiStatus SiUsbXpLibrary::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
-    void* theirs = libraryHandle(handle);
-    if (!theirs) {
+    const std::lock_guard lock(mutex_);
+    const Opened* device = opened(handle);
+    if (!device) {
         return SiInvalidHandle;
     }
-    return toSiStatus(Call::SetBaudRate, calls_->setBaudRate(theirs, baudRate));
+    return toSiStatus(Call::SetBaudRate, calls_->setBaudRate(device->theirs, baudRate));
 }
 
 SiStatus SiUsbXpLibrary::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
     if (!loaded()) {
         return SiDeviceNotFound;
     }
-    return toSiStatus(Call::SetTimeouts, calls_->setTimeouts(readTimeoutMs, writeTimeoutMs));
+    const std::lock_guard lock(mutex_);
+    const SiStatus status =
+        toSiStatus(Call::SetTimeouts, calls_->setTimeouts(readTimeoutMs, writeTimeoutMs));
+    inForce_ =
+        status == SiSuccess ? std::optional(Timeouts{readTimeoutMs, writeTimeoutMs}) : std::nullopt;
+    return status;
+}
+
+SiStatus SiUsbXpLibrary::setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                                           std::uint32_t writeTimeoutMs) {
+    const std::lock_guard lock(mutex_);
+    Opened* device = opened(handle);
+    if (!device) {
+        return SiInvalidHandle;
+    }
+    device->timeouts = Timeouts{readTimeoutMs, writeTimeoutMs};
+    return SiSuccess;
 }
 
 SiStatus SiUsbXpLibrary::SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                                   std::uint32_t* bytesWritten) {
     *bytesWritten = 0;
-    void* theirs = libraryHandle(handle);
-    if (!theirs) {
+    const std::lock_guard lock(mutex_);
+    const Opened* device = opened(handle);
+    if (!device) {
         return SiInvalidHandle;
+    }
+    if (const SiStatus status = putInForce(*device); status != SiSuccess) {
+        return status;
     }
     DWORD written = 0;
     // The library's buffer parameter is not const, but it only reads from it.
-    const SiStatus status = toSiStatus(Call::Write, calls_->write(theirs, const_cast<void*>(buffer),
-                                                                  bytesToWrite, &written, nullptr));
+    const SiStatus status = toSiStatus(
+        Call::Write,
+        calls_->write(device->theirs, const_cast<void*>(buffer), bytesToWrite, &written, nullptr));
     *bytesWritten = written;
     return status;
 }
@@ -260,14 +298,15 @@ SiStatus SiUsbXpLibrary::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numByte
                                          std::uint32_t* queueStatus) {
     *numBytesInQueue = 0;
     *queueStatus = 0;
-    void* theirs = libraryHandle(handle);
-    if (!theirs) {
+    const std::lock_guard lock(mutex_);
+    const Opened* device = opened(handle);
+    if (!device) {
         return SiInvalidHandle;
     }
     DWORD queued = 0;
     DWORD state = 0;
     const SiStatus status =
-        toSiStatus(Call::CheckRXQueue, calls_->checkRXQueue(theirs, &queued, &state));
+        toSiStatus(Call::CheckRXQueue, calls_->checkRXQueue(device->theirs, &queued, &state));
     *numBytesInQueue = queued;
     *queueStatus = state;
     return status;
@@ -276,17 +315,23 @@ SiStatus SiUsbXpLibrary::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numByte
 SiStatus SiUsbXpLibrary::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                                  std::uint32_t* bytesReturned) {
     *bytesReturned = 0;
-    void* theirs = libraryHandle(handle);
-    if (!theirs) {
+    const std::lock_guard lock(mutex_);
+    const Opened* device = opened(handle);
+    if (!device) {
         return SiInvalidHandle;
+    }
+    if (const SiStatus status = putInForce(*device); status != SiSuccess) {
+        return status;
     }
     DWORD read = 0;
     const SiStatus status =
-        toSiStatus(Call::Read, calls_->read(theirs, buffer, bytesToRead, &read, nullptr));
+        toSiStatus(Call::Read, calls_->read(device->theirs, buffer, bytesToRead, &read, nullptr));
     *bytesReturned = std::min<std::uint32_t>(read, bytesToRead);
     return status;
 }
 
+// Each look at the queue takes the lock for that call alone; the pause between looks is slept
+// without it, so that the other devices' calls go on meanwhile.
 SiStatus SiUsbXpLibrary::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "usbheader.h"
@@ -14,9 +15,20 @@
 // Without it (or with one that lacks a call) the program still runs: it finds no device and can say
 // what is missing.
 //
-// A service bench calls it from several threads at once, each on a device of its own: the table
-// of handles is shared under a lock, and the library's own calls are made as they come, each on
-// its own handle.
+// A service bench calls it from several threads at once, each on a device of its own. The
+// library's description does not say that its calls may run at the same time, so none do: one
+// lock is held for each call into the library, whatever the device, and for the table of our
+// handles with it. No call holds it long: the protocol reads only what SI_CheckRXQueue reported
+// queued, so a read never waits for bytes inside the library, and a wait for bytes polls the
+// queue with the lock taken for each look alone, sleeping without it, so that another device's
+// ACK is read while this one waits.
+//
+// SI_SetTimeouts takes no handle: in the library the values set last govern every device. Each
+// handle therefore keeps its own values (setDeviceTimeouts), which are put in force, under the
+// same lock, right before each call on that handle whose behaviour depends on them (SI_Write,
+// SI_Read), and only when the values in force differ; a plain SI_SetTimeouts sets the values in
+// force for whatever call comes next. So one device's information query (1500 ms) never
+// stretches or cuts another device's transfer (500 ms).
 namespace zelmark {
 
 enum class LibraryProblem {
@@ -72,23 +84,40 @@ public:
     SiStatus SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                      std::uint32_t* bytesReturned) override;
     SiStatus waitForReceive(SiHandle handle, std::uint32_t timeoutMs) override;
+    SiStatus setDeviceTimeouts(SiHandle handle, std::uint32_t readTimeoutMs,
+                               std::uint32_t writeTimeoutMs) override;
 
 private:
     struct Calls;
+    struct Timeouts {
+        std::uint32_t readMs = 0;
+        std::uint32_t writeMs = 0;
+        bool operator==(const Timeouts&) const = default;
+    };
+    struct Opened {
+        void* theirs = nullptr;            // the library's handle
+        std::optional<Timeouts> timeouts;  // the device's own, once it has been given them
+    };
 
     void load(const std::wstring& fileName);
-    // The library's handle behind one of ours; null when ours is not open.
-    void* libraryHandle(SiHandle handle) const;
+    // The open device behind one of our handles; null when ours is not open. Under mutex_.
+    Opened* opened(SiHandle handle);
+    // Puts the device's own time-outs in force when the library's differ. Under mutex_.
+    SiStatus putInForce(const Opened& device);
 
     std::unique_ptr<Calls> calls_;
     void* module_ = nullptr;
     bool timerRaised_ = false;
     LibraryLoadProblem problem_;
     std::string path_;
+    // Held for every call into the library, and for what follows under it.
+    std::mutex mutex_;
     // The library's handles are pointer-sized, ours 32 bits: ours are numbers handed out here.
-    mutable std::mutex handlesMutex_;
-    std::map<SiHandle, void*> handles_;
+    std::map<SiHandle, Opened> handles_;
     SiHandle nextHandle_ = 1;
+    // The time-outs the library last accepted; none when unknown (none set yet, or the last
+    // setting failed).
+    std::optional<Timeouts> inForce_;
 };
 
 }  // namespace zelmark
