@@ -26,7 +26,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "devicelink.h"
+#include "checkeddevice.h"
 #include "flashprocess.h"
 #include "forwardingusb.h"
 #include "imageheader.h"
@@ -72,11 +72,11 @@ public:
 EmulatorStats deviceWork() {
     VirtualClock clock;
     VirtualZelmark device(clock);
-    DeviceLink link(device, clock, embeddedImage());
+    CheckedDevice road(device, clock, embeddedImage());
     MemoryReplyStore reply;
     TransferObserver observer;
-    if (link.queryInformation(reply) != QueryOutcome::Read ||
-        link.sendFirmware(observer).outcome != TransferOutcome::Completed) {
+    if (road.check(reply) != QueryOutcome::Read ||
+        road.update(observer).transfer.outcome != TransferOutcome::Completed) {
         std::fprintf(stderr, "zelmark-win-bench: the virtual update failed\n");
         std::exit(1);
     }
@@ -142,14 +142,14 @@ LibraryRun updateThroughLibrary(const std::filesystem::path& folder, const char*
         }
         CountingUsb usb(library);
         RealClock clock;
-        DeviceLink link(usb, clock, embeddedImage());
+        CheckedDevice road(usb, clock, embeddedImage());
         MemoryReplyStore reply;
         TransferObserver observer;
         const auto start = std::chrono::steady_clock::now();
         const bool read =
-            link.queryInformation(reply) == QueryOutcome::Read && link.verdict() == Verdict::Ready;
+            road.check(reply) == QueryOutcome::Read && road.link().verdict() == Verdict::Ready;
         run.queryS = secondsSince(start);
-        if (!read || link.sendFirmware(observer).outcome != TransferOutcome::Completed) {
+        if (!read || road.update(observer).transfer.outcome != TransferOutcome::Completed) {
             std::fprintf(stderr, "zelmark-win-bench: the update through the library failed\n");
             std::exit(1);
         }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "checkeddevice.h"
 #include "devicelink.h"
 #include "imageheader.h"
 #include "siusbxpapi.h"
@@ -224,15 +225,15 @@ TEST_P(StandInReadings, WholeUpdateLeavesTheImageInTheFlash) {
         useDevice(c.settings);
         SiUsbXpLibrary library;
         ASSERT_TRUE(library.loaded()) << library.describeLoadProblem();
-        DeviceLink link(library, clock, embeddedImage());
+        CheckedDevice road(library, clock, embeddedImage());
         MemoryReplyStore store;
 
-        ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
-        EXPECT_EQ(link.deviceInfo().model, 3098);
-        EXPECT_EQ(link.verdict(), Verdict::Ready);
+        ASSERT_EQ(road.check(store), QueryOutcome::Read);
+        EXPECT_EQ(road.link().deviceInfo().model, 3098);
+        EXPECT_EQ(road.link().verdict(), Verdict::Ready);
 
         TransferObserver observer;
-        const TransferResult result = link.sendFirmware(observer);
+        const TransferResult result = road.update(observer).transfer;
         ASSERT_EQ(result.outcome, TransferOutcome::Completed);
         EXPECT_EQ(result.progress.frame, TransferFrameCount);
         EXPECT_EQ(result.progress.resends, c.resends);
@@ -261,12 +262,12 @@ TEST_P(StandInReadings, RefusingDevicesAreReadRight) {
         SCOPED_TRACE(c.settings);
         useDevice(c.settings);
         SiUsbXpLibrary library;
-        DeviceLink link(library, clock, embeddedImage());
+        CheckedDevice road(library, clock, embeddedImage());
         MemoryReplyStore store;
-        ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
-        EXPECT_EQ(link.deviceInfo().model, c.model);
-        EXPECT_EQ(link.deviceInfo().updaterVersion, c.updaterVersion);
-        EXPECT_EQ(link.verdict(), c.verdict);
+        ASSERT_EQ(road.check(store), QueryOutcome::Read);
+        EXPECT_EQ(road.link().deviceInfo().model, c.model);
+        EXPECT_EQ(road.link().deviceInfo().updaterVersion, c.updaterVersion);
+        EXPECT_EQ(road.link().verdict(), c.verdict);
         expectNoReadWaited();
     }
 }
@@ -274,16 +275,17 @@ TEST_P(StandInReadings, RefusingDevicesAreReadRight) {
 TEST_P(StandInReadings, CablePulledDuringTheTransferEndsAsDeviceGone) {
     useDevice("preset=fit;unplugAt=40");
     SiUsbXpLibrary library;
-    DeviceLink link(library, clock, embeddedImage());
+    CheckedDevice road(library, clock, embeddedImage());
+    ASSERT_TRUE(road.read().read());
     TransferObserver observer;
-    const TransferResult result = link.sendFirmware(observer);
+    const TransferResult result = road.update(observer).transfer;
     EXPECT_EQ(result.outcome, TransferOutcome::Failed);
     EXPECT_EQ(result.reason, FailureReason::DeviceGone);
     EXPECT_EQ(result.progress.frame, 40u);
     std::uint32_t count = 1;
     EXPECT_EQ(library.SI_GetNumDevices(&count), SiDeviceNotFound);
     EXPECT_EQ(count, 0u);
-    EXPECT_FALSE(link.deviceAttached());
+    EXPECT_FALSE(road.link().deviceAttached());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, StandInReadings, ::testing::Values("early", "strict"),
@@ -535,18 +537,18 @@ TEST_F(StandInFixture, NewVersionIsReportedAfterAnUpdateAndANewConnection) {
     useDevice("preset=fit");
     useSettingsFile(settings);
     SiUsbXpLibrary library;
-    DeviceLink link(library, clock, embeddedImage());
+    CheckedDevice road(library, clock, embeddedImage());
     MemoryReplyStore store;
-    ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
-    EXPECT_EQ(link.deviceInfo().currentVersion, 104);
+    ASSERT_EQ(road.check(store), QueryOutcome::Read);
+    EXPECT_EQ(road.link().deviceInfo().currentVersion, 104);
     TransferObserver observer;
-    ASSERT_EQ(link.sendFirmware(observer).outcome, TransferOutcome::Completed);
+    ASSERT_EQ(road.update(observer).transfer.outcome, TransferOutcome::Completed);
     std::ofstream(settings) << "cable=out\n";
-    EXPECT_FALSE(link.deviceAttached());
+    EXPECT_FALSE(road.link().deviceAttached());
     std::ofstream(settings) << "cable=in\n";
-    ASSERT_TRUE(link.deviceAttached());
-    ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
-    EXPECT_EQ(link.deviceInfo().currentVersion, MainVersion(embeddedImage()));
+    ASSERT_TRUE(road.link().deviceAttached());
+    ASSERT_EQ(road.check(store), QueryOutcome::Read);
+    EXPECT_EQ(road.link().deviceInfo().currentVersion, MainVersion(embeddedImage()));
 }
 
 TEST(SiUsbXpLibraryMissing, ReportsWhatIsMissingAndFindsNoDevice) {
