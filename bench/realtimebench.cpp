@@ -1,10 +1,10 @@
 // zelmark-realtime-bench: zelmark-flash against the virtual Zelmark behind a pseudo-terminal, in
-// real time with the device's default timing; a service bench of 1, 4 and 8 of them at once; and
-// the window's time from start to shown.
+// real time with the device's default timing; a service bench of 1, 4, 8 and 20 of them at once;
+// and the window's time from start to shown.
 //   zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM
 // Prints "name value" lines: the update's wall seconds, the device's limit for the same work,
 // their ratio, the flasher's CPU seconds and their share of the wall time; each bench's wall
-// seconds, its time against the bench of one, and the flasher's CPU share per device; the
+// seconds, its time against one device's update, and the flasher's CPU share per device; the
 // window's start-up.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -92,18 +92,26 @@ int main(int argc, char** argv) {
                      "usage: zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM\n");
         return 2;
     }
-    PtyZelmark pty;
-    if (!pty.start()) {
-        std::fprintf(stderr, "zelmark-realtime-bench: no pseudo-terminal\n");
-        return 1;
-    }
-    const Measured update = runQuietly({argv[1], "--port", pty.portPath(), "update", "--yes"});
-    pty.stop();
-    const PtyStats stats = pty.stats();
-    if (update.exitCode != 0 || !stats.flashMatchesImage) {
-        std::fprintf(stderr, "zelmark-realtime-bench: the update failed (exit %d)\n",
-                     update.exitCode);
-        return 1;
+    // One device's update, the best of three as each bench's, each on a device of its own.
+    Measured update{0, 1e9, 0};
+    PtyStats stats;
+    for (int i = 0; i < 3; ++i) {
+        PtyZelmark pty;
+        if (!pty.start()) {
+            std::fprintf(stderr, "zelmark-realtime-bench: no pseudo-terminal\n");
+            return 1;
+        }
+        const Measured run = runQuietly({argv[1], "--port", pty.portPath(), "update", "--yes"});
+        pty.stop();
+        if (run.exitCode != 0 || !pty.stats().flashMatchesImage) {
+            std::fprintf(stderr, "zelmark-realtime-bench: the update failed (exit %d)\n",
+                         run.exitCode);
+            return 1;
+        }
+        if (run.wallS < update.wallS) {
+            update = run;
+            stats = pty.stats();
+        }
     }
     // The device's limit: every byte on the wire in both directions, the device's own time before
     // its answers, and the protocol's fixed waits: two pauses around the information command, the
@@ -127,7 +135,7 @@ int main(int argc, char** argv) {
     // The best of three for each bench: a machine busy with something else for a moment shows
     // in one run, not in all three.
     std::vector<std::pair<unsigned, Measured>> benches;
-    for (const unsigned devices : {1u, 4u, 8u}) {
+    for (const unsigned devices : {1u, 4u, 8u, 20u}) {
         Measured best{0, 1e9, 0};
         for (int i = 0; i < 3; ++i) {
             const BenchRun run = runBench(argv[1], devices);
@@ -148,12 +156,10 @@ int main(int argc, char** argv) {
     std::printf("ratio %.4f\n", update.wallS / limitS);
     std::printf("cpu_s %.3f\n", update.cpuS);
     std::printf("cpu_share %.4f\n", update.cpuS / update.wallS);
-    const double oneS = benches.front().second.wallS;
+    // Against one device's update, not against a bench of one: a bench costs nothing of its own.
     for (const auto& [devices, measured] : benches) {
         std::printf("bench_%u_wall_s %.3f\n", devices, measured.wallS);
-        if (devices > 1) {
-            std::printf("bench_ratio_%u %.4f\n", devices, measured.wallS / oneS);
-        }
+        std::printf("bench_ratio_%u %.4f\n", devices, measured.wallS / update.wallS);
         std::printf("bench_%u_cpu_share_per_device %.4f\n", devices,
                     measured.cpuS / measured.wallS / devices);
     }

@@ -377,3 +377,57 @@ TEST(Exchange, VerifyReadsOnlyTheDeviceThatWasUpdated) {
         }
     }
 }
+
+// A bench's device is found by its identity wherever it comes back: pulled after its update, it
+// returns under another number of the library (another Zelmark took its number meanwhile), and
+// its version is read there.
+TEST(Exchange, VerifyFindsTheUpdatedDeviceUnderAnotherNumber) {
+    VirtualClock clock;
+    VirtualBus bus;
+    VirtualZelmark& newcomer = bus.add(clock);  // first on the bus, plugged in while A is away
+    VirtualZelmark& a = bus.add(clock);
+    newcomer.unplug();
+    // The owner pulls A after its update, plugs the newcomer in, then A again.
+    struct Owner final : ForwardingUsb {
+        Owner(VirtualBus& bus, VirtualZelmark& a) : ForwardingUsb(bus), bus_(bus), a_(a) {}
+        SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override {
+            if (step_ == 0 && a_.device().stats().vectorsProgrammed) {
+                bus_.act(1, [](VirtualZelmark& device) { device.unplug(); });
+                bus_.act(0, [](VirtualZelmark& device) { device.plug(); });
+                step_ = 1;
+            } else if (step_ == 1) {
+                bus_.act(1, [](VirtualZelmark& device) { device.plug(); });
+                step_ = 2;
+            }
+            return ForwardingUsb::SI_GetNumDevices(numDevices);
+        }
+        VirtualBus& bus_;
+        VirtualZelmark& a_;
+        int step_ = 0;
+    } owner(bus, a);
+    const std::shared_ptr<UsbXpress> usb(&owner, [](UsbXpress*) {});
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    FlashEnvironment env{
+        .out = out,
+        .err = err,
+        .in = in,
+        .openDevice = [](const FlashOptions&) { return FlashDevice{}; },
+        .attachedDevices =
+            [&](const FlashOptions&) {
+                // A is the library's device 0 now, followed by its USB serial.
+                return std::vector<FlashDevice>{{usb,
+                                                 ChosenDevice{0, a.usbSerialNumber},
+                                                 &clock,
+                                                 nullptr,
+                                                 "device 0",
+                                                 {},
+                                                 a.usbSerialNumber,
+                                                 {}}};
+            }};
+    const int code = runFlash({"update", "--all", "--yes", "--verify"}, env);
+    EXPECT_EQ(code, ExitSuccess) << out.str() << err.str();
+    EXPECT_TRUE(contains(out.str(), "verified 1.05")) << out.str();
+    EXPECT_EQ(newcomer.device().stats().commandsReceived, 0u);
+}

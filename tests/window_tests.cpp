@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "devicestack.h"
+#include "exchangingusb.h"
 #include "scratchfile.h"
 #include "singleinstance.h"
 #include "testimages.h"
@@ -165,6 +166,64 @@ TEST_F(WindowFixture, TwoDevicesAttachedAreNeverGuessedBetween) {
     for (const VirtualZelmark* attached : {&first, &second}) {
         EXPECT_EQ(attached->device().stats().commandsReceived, 0u);
         EXPECT_EQ(attached->wireStats().bytesToDevice, 0u);
+    }
+}
+
+// The Qt window, as the window core: a device exchanged just before any call from its check to the
+// first block frame (A's cable pulled, B plugged in at the same place) gets nothing at that
+// UPDATE; the window shows the device now there within two ticks, and a fitting B gets the image
+// only at a press of its own.
+TEST_F(WindowFixture, ExchangedDeviceGetsNothingItWasNotCheckedFor) {
+    const auto road = [&](ExchangePlace& place) {
+        DeviceStack stack(place.place, clock,
+                          {std::nullopt, nullptr, std::nullopt, "zelmark-updater"});
+        auto window = std::make_unique<TForm1>(stack.usb(), clock);
+        window->Timer1->installEventFilter(&noRealTicks);
+        window->core().setScratchFilePath(scratch.file("version.tmp").string());
+        window->show();
+        window->tick();
+        window->click(Control::GoBtn);  // Start
+        window->click(Control::GoBtn);  // Next step: A is read
+        window->tick();
+        if (place.place.exchanged()) {
+            // A tick saw A gone (or sees it now): the device in its place is read and shown
+            // within two.
+            window->tick();
+            window->tick();
+        } else {
+            window->click(Control::GoBtn);  // UPDATE
+            if (!place.place.exchanged()) {
+                return window->Comment->text().toStdString();
+            }
+            EXPECT_TRUE(place.otherGotNothing());
+            window->tick();
+            window->tick();
+        }
+        EXPECT_EQ(window->Lap3->text().toStdString(),
+                  place.other == ExchangePlace::Other::TheSameAgain ? "4660" : "4661");
+        window->click(Control::GoBtn);  // UPDATE, for the device now shown
+        return window->Comment->text().toStdString();
+    };
+    ExchangePlace dry(clock, ExchangePlace::Other::OtherModel);
+    road(dry);
+    const std::vector<std::string> calls = dry.place.counted;
+    ASSERT_FALSE(calls.empty());
+    for (const ExchangePlace::Other other : EveryOther) {
+        for (unsigned before = 1; before <= calls.size(); ++before) {
+            SCOPED_TRACE(std::string(otherName(other)) + ", exchanged just before call " +
+                         std::to_string(before) + ", " + calls[before - 1]);
+            ExchangePlace place(clock, other);
+            place.place.exchangeBefore = before;
+            const std::string shown = road(place);
+            if (other == ExchangePlace::Other::OtherModel) {
+                EXPECT_EQ(shown, catalogueText(TxtWrongModel, LangEnglish));
+                EXPECT_TRUE(place.otherGotNothing());
+            } else {
+                EXPECT_EQ(shown, catalogueText(TxtRemoveCable, LangEnglish));
+                const bool b = other != ExchangePlace::Other::TheSameAgain;
+                EXPECT_TRUE((b ? place.b : place.a).flashEquals(embeddedImage()));
+            }
+        }
     }
 }
 

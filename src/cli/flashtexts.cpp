@@ -71,7 +71,9 @@ const Texts Usage{
         "  8    --verify: opdateringen gik igennem, men den nye version blev ikke set\n"
         "  9    en bænk stoppet før noget blev sendt (to med samme serienummer, en der ikke\n"
         "       kan læses, eller ikke det antal --expect siger)\n"
-        "  130  afbrudt (Ctrl-C, eller bekræftelsen afvist)\n",
+        "  10   intet sendt: den kontrollerede enhed forsvandt, eller en anden svarede i dens\n"
+        "       sted (begge nævnes)\n"
+        "  130  afbrudt (Ctrl-C, en lukket terminal, eller bekræftelsen afvist)\n",
     .english =
         "Usage: zelmark-flash [--port PATH... | --simulate[=PRESET]... | --device N...] [--all]\n"
         "                     [--trace FILE] [--lang da|en] COMMAND [--yes] [--json] [--verify]\n"
@@ -141,6 +143,8 @@ const Texts Usage{
         "  8    --verify: the update went through, but the new version was not seen\n"
         "  9    a bench stopped before anything was sent (two with one serial number, one that\n"
         "       cannot be read, or not the count --expect names)\n"
-        "  130  interrupted (Ctrl-C, or the confirmation declined)\n"};
+        "  10   nothing sent: the device checked went away, or another answered in its place\n"
+        "       (both are named)\n"
+        "  130  interrupted (Ctrl-C, a closed terminal, or the confirmation declined)\n"};
 
 }  // namespace zelmark::flashtext

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -121,10 +122,22 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     return device;
 }
 
+// Each device of a bench is followed by its bridge's USB serial number, so that it is found
+// when it comes back under another port name (the version check after an update). Bridges that
+// share a serial number are told apart by their ports alone.
 std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions&) {
+    const std::vector<zelmark::SerialPortEntry> ports = zelmark::zelmarkSerialPorts();
     std::vector<zelmark::FlashDevice> devices;
-    for (const zelmark::SerialPortEntry& port : zelmark::zelmarkSerialPorts()) {
-        devices.push_back(portDevice(port.path, port.serialNumber));
+    for (const zelmark::SerialPortEntry& port : ports) {
+        zelmark::FlashDevice device = portDevice(port.path, port.serialNumber);
+        const auto sharing =
+            std::count_if(ports.begin(), ports.end(), [&](const zelmark::SerialPortEntry& each) {
+                return each.serialNumber == port.serialNumber;
+            });
+        if (!port.serialNumber.empty() && sharing == 1) {
+            device.usb = zelmark::makeSerialUsbFollowing(port.serialNumber);
+        }
+        devices.push_back(std::move(device));
     }
     return devices;
 }

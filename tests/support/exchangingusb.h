@@ -23,6 +23,8 @@ public:
     unsigned exchangeBefore = 0;
     // The calls counted, by name, up to and with the first block frame's write.
     std::vector<std::string> counted;
+    // Whether the exchange has been made.
+    bool exchanged() const { return exchangeBefore != 0 && counted.size() >= exchangeBefore; }
 
     zelmark::SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
     zelmark::SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,

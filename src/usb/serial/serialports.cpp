@@ -49,4 +49,9 @@ std::unique_ptr<UsbXpress> makeSerialUsb(const std::string& portPath) {
     return std::make_unique<SerialUsb>(QString::fromStdString(portPath));
 }
 
+std::unique_ptr<UsbXpress> makeSerialUsbFollowing(const std::string& usbSerial) {
+    ensureQtCore();
+    return SerialUsb::following(QString::fromStdString(usbSerial));
+}
+
 }  // namespace zelmark

@@ -20,5 +20,8 @@ std::vector<SerialPortEntry> zelmarkSerialPorts();
 
 // The backend on the port at portPath, or (empty) on the Zelmark it finds.
 std::unique_ptr<UsbXpress> makeSerialUsb(const std::string& portPath = {});
+// The backend on the Zelmark whose bridge carries this USB serial number, on whichever port it is
+// attached: found by its identity when it comes back under another name.
+std::unique_ptr<UsbXpress> makeSerialUsbFollowing(const std::string& usbSerial);
 
 }  // namespace zelmark

@@ -24,13 +24,20 @@ std::vector<SerialUsb::Candidate> SerialUsb::candidates() const {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.hasVendorIdentifier() && info.hasProductIdentifier() &&
             info.vendorIdentifier() == ZelmarkUsbVendorId &&
-            info.productIdentifier() == ZelmarkUsbProductId) {
+            info.productIdentifier() == ZelmarkUsbProductId &&
+            (followedSerial_.isEmpty() || info.serialNumber() == followedSerial_)) {
             found.push_back({info.systemLocation(), info.description(), info.serialNumber()});
         }
     }
     std::sort(found.begin(), found.end(),
               [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
     return found;
+}
+
+std::unique_ptr<SerialUsb> SerialUsb::following(QString usbSerial) {
+    auto usb = std::make_unique<SerialUsb>();
+    usb->followedSerial_ = std::move(usbSerial);
+    return usb;
 }
 
 QString SerialUsb::portPath() const {

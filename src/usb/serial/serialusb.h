@@ -10,7 +10,8 @@
 
 // The Zelmark's USB bridge (a CP210x, 10C4:EA61) as the OS's serial port. Device index N is the
 // N-th such port in name order; a port path given at construction is used instead of the search
-// (pseudo-terminals in tests, --port on the command line). Which device a program may open among
+// (pseudo-terminals in tests, --port on the command line), or the ports of one bridge followed by
+// its USB serial number (a device of a service bench). Which device a program may open among
 // several is not decided here but in the device choice above every backend (devicechoice.h).
 //
 // One device is open at a time. A backend may be used from another thread than the one that
@@ -25,6 +26,9 @@ class SerialUsb final : public UsbXpress {
 public:
     SerialUsb() = default;
     explicit SerialUsb(QString portPath) : fixedPath_(std::move(portPath)) {}
+    // The Zelmark whose bridge carries this USB serial number, on whichever port it is attached
+    // now: a device that is unplugged and plugged in again may come back under another name.
+    static std::unique_ptr<SerialUsb> following(QString usbSerial);
 
     // The path of the port that SI_Open opened or would open, for messages to the user.
     QString portPath() const;
@@ -56,6 +60,7 @@ private:
     qint64 arrivedBytes();
 
     QString fixedPath_;
+    QString followedSerial_;  // when not empty: only the ports of the bridge with this number
     QString openPath_;
     std::unique_ptr<QSerialPort> port_;  // while open
     bool open_ = false;
