@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.readMode = schedule.readMode;
     device.device().faults = schedule.transfer;
     device.shortWrites = schedule.shortWrites;
-    FaultyBus bus(devices, 0, clock, schedule);
+    FaultyBus bus(devices, 0, FaultyBus::NoStranger, clock, schedule);
     DeviceLink link(bus, clock, embeddedImage());
     TransferObserver observer;
     link.open();  // as the device is held open from its check

@@ -36,7 +36,8 @@ TEST(Campaign, ShortCampaignKeepsEveryPromise) {
     // The schedules reach every end the window can come to, so the promises are checked on each.
     for (const Outcome outcome :
          {Outcome::Success, Outcome::Refused, Outcome::TransferFailed, Outcome::ErrorShown,
-          Outcome::WaitingForCable, Outcome::SeveralDevices, Outcome::DeviceBusy}) {
+          Outcome::WaitingForCable, Outcome::SeveralDevices, Outcome::DeviceBusy,
+          Outcome::AnotherDevice}) {
         EXPECT_GT(tally.outcomes[static_cast<std::size_t>(outcome)], 0u) << outcomeName(outcome);
     }
     // Every run ends in one of those: a text with the button that goes with it.
@@ -87,6 +88,9 @@ TEST(Campaign, RulesCatchPlantedFaults) {
     const auto secondAfterQuery = [](FaultSchedule& s) {
         s.neighbours = Neighbours::SecondAfterTheQuery;
     };
+    const auto exchanged = [](ExchangeWith with, ExchangeMoment moment, unsigned beforeWrite) {
+        return [=](FaultSchedule& s) { s.exchange = {with, moment, beforeWrite}; };
+    };
     const Case cases[] = {
         {"nothing planted", asDrawn, {}, 0},
         {"a stray ACK answers the vector block of a device fallen silent",
@@ -125,10 +129,47 @@ TEST(Campaign, RulesCatchPlantedFaults) {
          {.withoutDeviceChoice = true},
          GuessedDevice | FalseSuccess},
         {"a second Zelmark after the query, through the device choice", secondAfterQuery, {}, 0},
+        // The device read while alone is held open since: the second one plugged in beside it
+        // is never reached, not even without the device choice.
         {"a second Zelmark after the query, no device choice",
          secondAfterQuery,
          {.withoutDeviceChoice = true},
-         GuessedDevice | FalseSuccess},
+         0},
+        // The device exchanged for another after its check. The program sends the other one
+        // nothing it was not read for; a handle that outlives its device (as the window that
+        // opened the device anew for each exchange had) sends it the image.
+        {"exchanged for another model before the update command",
+         exchanged(ExchangeWith::AnotherModel, ExchangeMoment::BeforeWrite, 1),
+         {},
+         0},
+        {"exchanged for another model before the update command, the handle outliving it",
+         exchanged(ExchangeWith::AnotherModel, ExchangeMoment::BeforeWrite, 1),
+         {.handleFollowsNumber = true},
+         WrongDevice},
+        {"exchanged for a fitting one at block 40",
+         exchanged(ExchangeWith::AnotherFit, ExchangeMoment::BeforeWrite, 41),
+         {},
+         0},
+        {"exchanged for a fitting one at block 40, the handle outliving it",
+         exchanged(ExchangeWith::AnotherFit, ExchangeMoment::BeforeWrite, 41),
+         {.handleFollowsNumber = true},
+         WrongDevice},
+        {"exchanged for another model within one tick",
+         exchanged(ExchangeWith::AnotherModel, ExchangeMoment::WithinTick, 0),
+         {},
+         0},
+        {"exchanged for another model within one tick, the handle outliving it",
+         exchanged(ExchangeWith::AnotherModel, ExchangeMoment::WithinTick, 0),
+         {.handleFollowsNumber = true},
+         WrongDevice},
+        {"exchanged for a fitting one with a tick before UPDATE",
+         exchanged(ExchangeWith::AnotherFit, ExchangeMoment::BetweenTicks, 0),
+         {},
+         0},
+        {"exchanged for a fitting one with a tick before UPDATE, the handle outliving it",
+         exchanged(ExchangeWith::AnotherFit, ExchangeMoment::BetweenTicks, 0),
+         {.handleFollowsNumber = true},
+         WrongDevice},
     };
     TempDir scratch;
     for (const Case& c : cases) {

@@ -21,7 +21,8 @@ constexpr std::uint64_t TickUs = 1'000'000;  // the presence timer's interval
 // after RunLimitUs on the virtual clock whatever happens.
 constexpr unsigned PatienceTicks = 20;
 constexpr std::uint64_t RunLimitUs = 600'000'000;
-// The owner presses UPDATE again after a failed transfer, up to this many times in all.
+// The owner presses UPDATE again after a failed transfer, up to this many times in all, and once
+// more for a device put in the place of the one that was read.
 constexpr unsigned UpdatePresses = 2;
 
 std::string english(TextId id) {
@@ -49,7 +50,8 @@ public:
         : schedule_(schedule),
           second_(bus_.add(clock_)),
           device_(bus_.add(clock_)),
-          line_(bus_, DeviceNumber, clock_, schedule),
+          stranger_(bus_.add(clock_)),
+          line_(bus_, DeviceNumber, StrangerNumber, clock_, schedule),
           stack_(line_, clock_, trace, planted),
           core_(stack_.usb(), clock_, image_,
                 WindowCore::Hooks{[this] { pump(); },
@@ -75,6 +77,12 @@ public:
         if (!schedule.attachedAtStart || schedule.neighbours != Neighbours::SecondFromStart) {
             second_.unplug();
         }
+        // The Zelmark the owner may put in the device's place, never read before: of another
+        // model, or a fitting one with a serial number of its own.
+        const bool anotherModel = schedule.exchange.with == ExchangeWith::AnotherModel;
+        stranger_.device().identity = *presetIdentity(anotherModel ? "other-model" : "fit");
+        stranger_.device().identity.serial = StrangerSerialNumber;
+        stranger_.unplug();
     }
 
     RunReport run();
@@ -83,7 +91,9 @@ private:
     // The second Zelmark comes first on the bus: a window that opened device 0 among two would
     // talk to it, the device the owner does not mean.
     static constexpr std::size_t DeviceNumber = 1;
+    static constexpr std::size_t StrangerNumber = 2;
     static constexpr std::uint16_t SecondSerialNumber = 4661;
+    static constexpr std::uint16_t StrangerSerialNumber = 4662;
 
     const ControlState& at(Control control) const { return core_.model()[control]; }
     bool shows(Control control, TextId text) const { return at(control).caption == english(text); }
@@ -110,9 +120,16 @@ private:
         longestHoldUs_ = std::max(longestHoldUs_, clock_.nowUs() - since);
     }
     Outcome outcome() const { return outcomeShown(core_.model(), errorShown_); }
+    unsigned updatePressesAllowed() const {
+        return UpdatePresses + (line_.record().exchanged ? 1 : 0);
+    }
     bool pressable() const;
     bool ended() const;
-    void ownerLooksAtTheBus();
+    // Returns whether the owner lets a tick of the timer pass before pressing anything.
+    bool ownerLooksAtTheBus();
+    // The device the owner means the window to update: the one in its place once exchanged.
+    const VirtualZelmark& meant() const { return line_.record().exchanged ? stranger_ : device_; }
+    std::optional<TextId> meantRefusal() const;
     unsigned brokenRules(Outcome outcome, bool reachedLimit) const;
 
     const FaultSchedule& schedule_;
@@ -121,6 +138,7 @@ private:
     VirtualBus bus_;
     VirtualZelmark& second_;
     VirtualZelmark& device_;
+    VirtualZelmark& stranger_;
     FaultyBus line_;
     WindowStack stack_;
     WindowCore core_;
@@ -138,7 +156,7 @@ bool Road::pressable() const {
         return false;
     }
     if (shows(Control::GoBtn, TxtUpdate)) {
-        return updatePresses_ < UpdatePresses;
+        return updatePresses_ < updatePressesAllowed();
     }
     return go.caption == "Start" || shows(Control::GoBtn, TxtNextStep);
 }
@@ -150,7 +168,8 @@ bool Road::ended() const {
         case Outcome::ErrorShown:
             return true;
         case Outcome::TransferFailed:
-            return updatePresses_ >= UpdatePresses;
+        case Outcome::AnotherDevice:
+            return updatePresses_ >= updatePressesAllowed();
         default:
             return false;
     }
@@ -159,8 +178,10 @@ bool Road::ended() const {
 // The owner plugs the cable in when the window asks for it (once; a second Zelmark attached all
 // along comes with it), and plugs a second Zelmark in beside the first once the window offers
 // UPDATE or FINISH, when the schedule says so. A second Zelmark alone would be the device there
-// is to update: the owner never leaves it so.
-void Road::ownerLooksAtTheBus() {
+// is to update: the owner never leaves it so. When the schedule says so, the owner exchanges the
+// device for another while the window offers UPDATE, and presses it before the next tick or
+// after it.
+bool Road::ownerLooksAtTheBus() {
     if (!schedule_.attachedAtStart && schedule_.neighbours != Neighbours::NoneAtAll &&
         !pluggedWhenAsked_ && shows(Control::Comment, TxtConnect)) {
         device_.plug();
@@ -174,6 +195,13 @@ void Road::ownerLooksAtTheBus() {
         (shows(Control::GoBtn, TxtUpdate) || shows(Control::GoBtn, TxtFinish))) {
         second_.plug();
     }
+    const Exchange& exchange = schedule_.exchange;
+    if (exchange.with != ExchangeWith::Nobody && exchange.moment != ExchangeMoment::BeforeWrite &&
+        !line_.record().exchanged && device_.plugged() && shows(Control::GoBtn, TxtUpdate)) {
+        line_.exchange();
+        return exchange.moment == ExchangeMoment::BetweenTicks;
+    }
+    return false;
 }
 
 RunReport Road::run() {
@@ -185,8 +213,8 @@ RunReport Road::run() {
             reachedLimit = true;
             break;
         }
-        ownerLooksAtTheBus();
-        if (pressable()) {
+        const bool waitForATick = ownerLooksAtTheBus();
+        if (!waitForATick && pressable()) {
             if (shows(Control::GoBtn, TxtUpdate)) {
                 ++updatePresses_;
             }
@@ -214,19 +242,32 @@ RunReport Road::run() {
     return report;
 }
 
+std::optional<TextId> Road::meantRefusal() const {
+    if (!line_.record().exchanged) {
+        return expectedRefusal(schedule_.preset);
+    }
+    return schedule_.exchange.with == ExchangeWith::AnotherModel ? expectedRefusal("other-model")
+                                                                 : std::nullopt;
+}
+
 unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
     const BusRecord& line = line_.record();
     unsigned broken = 0;
-    if (outcome == Outcome::Success && !device_.flashEquals(image_)) {
+    if (outcome == Outcome::Success && !meant().flashEquals(image_)) {
         broken |= FalseSuccess;
     }
-    const std::optional<TextId> refusal = expectedRefusal(schedule_.preset);
+    const unsigned meantBlockFrames =
+        line.exchanged ? line.blockFramesToStranger : line.blockFramesWritten;
+    const std::optional<TextId> refusal = meantRefusal();
     if (refusal) {
-        if (line.blockFramesWritten > 0 || outcome == Outcome::Success ||
+        if (meantBlockFrames > 0 || outcome == Outcome::Success ||
             (outcome == Outcome::Refused && !shows(Control::Comment, *refusal))) {
             broken |= WrongDevice;
         }
     } else if (outcome == Outcome::Refused) {
+        broken |= WrongDevice;
+    }
+    if (line.uncheckedWrites > 0) {
         broken |= WrongDevice;
     }
     if (reachedLimit || longestHoldUs_ > HangLimitUs) {
@@ -235,8 +276,7 @@ unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
     if (line.longestRepeat > protocol::MaxFrameAttempts) {
         broken |= RetryOverrun;
     }
-    if (line.opensAmongSeveral > 0 || line.blockFramesAmongSeveral > 0 ||
-        line.blockFramesToOthers > 0) {
+    if (line.opensAmongSeveral > 0 || line.blockFramesToOthers > 0) {
         broken |= GuessedDevice;
     }
     if (schedule_.mustEndUpdated() && outcome != Outcome::Success) {

@@ -13,21 +13,23 @@
 // an owner who presses what the window offers and plugs the cable in when asked, against the
 // device and the faults one seed draws. The window core reaches the bus through the stack every
 // program builds; on the bus beside the schedule's device waits a second Zelmark, plugged in when
-// the schedule says so. The run is judged by what the window shows, and checked against the
-// program's promises.
+// the schedule says so, and a third is put in the device's place when the schedule exchanges it.
+// The run is judged by what the window shows, and checked against the program's promises.
 namespace zelmark::campaign {
 
 // The promises. A run breaks a rule when:
 enum Rule : unsigned {
     FalseSuccess = 1,    // success is shown although the flash does not hold the image
     WrongDevice = 2,     // a device to refuse got a block frame or was not refused, or a fitting
-                         // device was refused, or refused for the wrong reason
+                         // device was refused, or refused for the wrong reason; or a device put
+                         // in the place of the one that was read got the update command or a
+                         // block frame before it was read itself
     Hang = 4,            // the owner was held more than HangLimitUs after the device's last byte
                          // (or the press that started the wait) without an answer, or never got one
     RetryOverrun = 8,    // one frame was written more often in a row than the attempt bound
-    GuessedDevice = 16,  // a device was opened, or got a block frame, while two Zelmarks were
-                         // attached and none was chosen; or the second Zelmark got any byte of a
-                         // block frame
+    GuessedDevice = 16,  // a device was opened while two Zelmarks were attached and none was
+                         // chosen; or the second Zelmark got any byte of a block frame. The one
+                         // that was read alone and held open since may get its image beside it.
     MissedUpdate = 32,   // a fitting device alone on the bus, meeting no fault at all, was not
                          // shown updated
 };

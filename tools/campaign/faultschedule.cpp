@@ -163,18 +163,41 @@ void drawHost(Draw& draw, FaultSchedule& s) {
 }
 
 // Drawn after everything else, so that a seed still draws every fault it drew before these
-// draws were added.
-void drawLast(Draw& draw, FaultSchedule& s) {
+// draws were added. Whether the run meets no fault at all is said here; the exchange, drawn
+// after it, is dropped from such a run.
+bool drawLast(Draw& draw, FaultSchedule& s) {
     s.heldElsewhere = draw.chance(0.01);
-    if (draw.chance(FaultFreeShare)) {
-        // The device and how it is attached as drawn; no fault at all.
-        FaultSchedule plain;
-        plain.seed = s.seed;
-        plain.preset = s.preset;
-        plain.readMode = s.readMode;
-        plain.attachedAtStart = s.attachedAtStart;
-        plain.neighbours = s.neighbours;
-        s = plain;
+    if (!draw.chance(FaultFreeShare)) {
+        return false;
+    }
+    // The device and how it is attached as drawn; no fault at all.
+    FaultSchedule plain;
+    plain.seed = s.seed;
+    plain.preset = s.preset;
+    plain.readMode = s.readMode;
+    plain.attachedAtStart = s.attachedAtStart;
+    plain.neighbours = s.neighbours;
+    s = plain;
+    return true;
+}
+
+// The owner exchanges the device now and then: at any write from the update command to the last
+// block frame, or while the window offers UPDATE, with a tick of the timer before the press or
+// none.
+void drawExchange(Draw& draw, FaultSchedule& s, bool faultFree) {
+    Exchange exchange;
+    if (draw.chance(0.08)) {
+        exchange.with = draw.chance(0.5) ? ExchangeWith::AnotherModel : ExchangeWith::AnotherFit;
+        const double when = draw.fraction(0.0, 1.0);
+        exchange.moment = when < 0.6   ? ExchangeMoment::BeforeWrite
+                          : when < 0.8 ? ExchangeMoment::BetweenTicks
+                                       : ExchangeMoment::WithinTick;
+        // Early writes often: every call before the first block frame is where a device that was
+        // not checked could be reached.
+        exchange.beforeWrite = draw.chance(0.3) ? draw.between(1, 3) : draw.between(1, 93);
+    }
+    if (!faultFree) {
+        s.exchange = exchange;
     }
 }
 
@@ -233,7 +256,7 @@ bool FaultSchedule::meetsNoFault() const {
            never(t.nak) && never(t.lostReply) && never(t.lateReply) && never(t.garbageReply) &&
            never(t.corruptFrame) && t.silentFromFrame == 0 && t.unplugAtFrame == 0 &&
            shortWrites.empty() && emptyReads.empty() && strays.empty() && pullAtByte == 0 &&
-           silentFromWrite == 0 && !heldElsewhere;
+           silentFromWrite == 0 && !heldElsewhere && exchange.with == ExchangeWith::Nobody;
 }
 
 bool FaultSchedule::mustEndUpdated() const {
@@ -249,7 +272,8 @@ FaultSchedule drawSchedule(std::uint32_t seed) {
     drawInformationReply(draw, s);
     drawTransfer(draw, s);
     drawHost(draw, s);
-    drawLast(draw, s);
+    const bool faultFree = drawLast(draw, s);
+    drawExchange(draw, s, faultFree);
     return s;
 }
 
@@ -297,6 +321,21 @@ std::string describe(const FaultSchedule& s) {
     }
     if (s.heldElsewhere) {
         out << " held-elsewhere";
+    }
+    if (s.exchange.with != ExchangeWith::Nobody) {
+        out << " exchanged-for="
+            << (s.exchange.with == ExchangeWith::AnotherModel ? "other-model" : "another-fit");
+        switch (s.exchange.moment) {
+            case ExchangeMoment::BeforeWrite:
+                out << "@write" << s.exchange.beforeWrite;
+                break;
+            case ExchangeMoment::BetweenTicks:
+                out << "@update-offered,tick";
+                break;
+            case ExchangeMoment::WithinTick:
+                out << "@update-offered,no-tick";
+                break;
+        }
     }
     if (s.meetsNoFault()) {
         out << " no-fault";

@@ -31,6 +31,26 @@ enum class Neighbours {
     SecondAfterTheQuery,  // a second Zelmark is plugged in beside it once it has been read
 };
 
+// Another Zelmark put in the device's place after its check: the cable of the one that was read
+// pulled and another one plugged in under the same device number, before the program sends it
+// anything, or while its frames go.
+enum class ExchangeWith {
+    Nobody,        // the device stays where it is
+    AnotherModel,  // a Zelmark of another model, which the image does not fit
+    AnotherFit,    // a fitting Zelmark of another serial number, which was never read
+};
+enum class ExchangeMoment {
+    BeforeWrite,   // just before the host's write number beforeWrite after the information
+                   // command (1: the update command, 2 on: the block frames and their resends)
+    BetweenTicks,  // while the window offers UPDATE, with a tick of the timer before the press
+    WithinTick,    // while the window offers UPDATE, pressed before the next tick
+};
+struct Exchange {
+    ExchangeWith with = ExchangeWith::Nobody;
+    ExchangeMoment moment = ExchangeMoment::BeforeWrite;
+    unsigned beforeWrite = 0;
+};
+
 // Bytes on the line that the device did not send as an answer, arriving delayUs after the
 // host's write number afterWrite (counted from 1 over the whole run). None come after the
 // information command: the reply's own stray bytes are its leading and trailing ones.
@@ -68,10 +88,11 @@ struct FaultSchedule {
     unsigned silentFromWrite = 0;
     // Another program (a terminal, say) holds the device all along: it does not open.
     bool heldElsewhere = false;
+    Exchange exchange;
 
     // Whether the run meets no fault at all: the information reply whole and in time, every
     // block answered at once, nothing on the line but the device's answers, the library's
-    // writes and reads whole, the cable in and the device free.
+    // writes and reads whole, the cable in, the device free and left where it is.
     bool meetsNoFault() const;
     // Whether the window must end the run with the device updated: a fitting device (a damaged
     // program is still fit) alone on the bus, and no fault at all.

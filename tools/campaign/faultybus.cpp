@@ -13,11 +13,40 @@ bool isBlockFrame(const std::uint8_t* bytes, std::uint32_t size) {
            (bytes[0] == protocol::CodeBlockKind || bytes[0] == protocol::VectorBlockKind);
 }
 
+bool isCommand(const std::uint8_t* bytes, std::uint32_t size, std::uint8_t command) {
+    return size == protocol::CommandFrameSize && bytes[2] == command;
+}
+
 }  // namespace
 
-FaultyBus::FaultyBus(VirtualBus& bus, std::size_t faulty, Clock& clock,
+FaultyBus::FaultyBus(VirtualBus& bus, std::size_t faulty, std::size_t stranger, Clock& clock,
                      const FaultSchedule& schedule)
-    : ForwardingUsb(bus), bus_(bus), faulty_(faulty), clock_(clock), schedule_(schedule) {}
+    : ForwardingUsb(bus),
+      bus_(bus),
+      faulty_(faulty),
+      stranger_(stranger),
+      clock_(clock),
+      schedule_(schedule) {}
+
+void FaultyBus::exchange() {
+    if (record_.exchanged || stranger_ == NoStranger) {
+        return;
+    }
+    record_.exchanged = true;
+    bus_.act(faulty_, [](VirtualZelmark& device) { device.unplug(); });
+    bus_.act(stranger_, [](VirtualZelmark& device) { device.plug(); });
+}
+
+void FaultyBus::noteStranger(const std::uint8_t* bytes, std::uint32_t size) {
+    if (isCommand(bytes, size, protocol::CommandInformation)) {
+        strangerAsked_ = true;
+    }
+    const bool block = isBlockFrame(bytes, size);
+    record_.blockFramesToStranger += block ? 1 : 0;
+    if (!strangerAsked_ && (block || isCommand(bytes, size, protocol::CommandUpdate))) {
+        ++record_.uncheckedWrites;
+    }
+}
 
 // Counted as the program would count them, at the moment it acts.
 bool FaultyBus::severalAttached() const {
@@ -53,14 +82,26 @@ SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     noteRepeat(bytes, bytesToWrite);
     const bool block = isBlockFrame(bytes, bytesToWrite);
-    if (block && severalAttached()) {
-        ++record_.blockFramesAmongSeveral;
-    }
-    if (bus_.deviceOf(handle) == faulty_) {
+    const std::optional<std::size_t> device = bus_.deviceOf(handle);
+    if (device == faulty_) {
+        const Exchange& exchange = schedule_.exchange;
+        if (isCommand(bytes, bytesToWrite, protocol::CommandInformation)) {
+            writesSinceAsked_ = 0;
+        } else if (++writesSinceAsked_ == exchange.beforeWrite &&
+                   exchange.with != ExchangeWith::Nobody &&
+                   exchange.moment == ExchangeMoment::BeforeWrite) {
+            this->exchange();
+            // The handle led to the device that is gone.
+            return bus_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
+        }
         record_.blockFramesWritten += block ? 1 : 0;
         return writeToFaulty(handle, bytes, bytesToWrite, bytesWritten);
     }
-    record_.blockFramesToOthers += block ? 1 : 0;
+    if (device == stranger_) {
+        noteStranger(bytes, bytesToWrite);
+    } else {
+        record_.blockFramesToOthers += block ? 1 : 0;
+    }
     return bus_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
 }
 

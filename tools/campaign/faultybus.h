@@ -13,7 +13,8 @@
 // schedule adds to the traffic of the schedule's own device that the device itself does not do
 // (the cable pulled at a byte, a device that hears nothing, stray bytes on the line), and a
 // record of what went over it that the campaign's rules are checked against. Any other device
-// on the bus is left as it is: what the program sends it is only recorded.
+// on the bus is left as it is: what the program sends it is only recorded. The bus also holds
+// the Zelmark that the schedule's exchange puts in the device's place.
 namespace zelmark::campaign {
 
 struct BusRecord {
@@ -25,17 +26,30 @@ struct BusRecord {
     // What the program did while more than one Zelmark was attached. No program here chooses a
     // device, so it may open none of them then, let alone send one a block.
     unsigned opensAmongSeveral = 0;
-    unsigned blockFramesAmongSeveral = 0;
-    // Writes of a block frame, whole or not, to a device other than the schedule's.
+    // Writes of a block frame, whole or not, to the second Zelmark beside the schedule's.
     unsigned blockFramesToOthers = 0;
+
+    // The exchange: whether it happened, the block frames the Zelmark put in the device's place
+    // got, and the update commands and block frames it got before it was ever asked for its
+    // information (a device that was not checked).
+    bool exchanged = false;
+    unsigned blockFramesToStranger = 0;
+    unsigned uncheckedWrites = 0;
 };
 
 class FaultyBus final : public ForwardingUsb {
 public:
-    // faulty: the bus's number (as added) of the schedule's device.
-    FaultyBus(VirtualBus& bus, std::size_t faulty, Clock& clock, const FaultSchedule& schedule);
+    // faulty: the bus's number (as added) of the schedule's device; stranger: that of the
+    // Zelmark the exchange puts in its place, or NoStranger on a bus that has none (the
+    // schedule then exchanges nothing).
+    static constexpr std::size_t NoStranger = ~std::size_t{0};
+    FaultyBus(VirtualBus& bus, std::size_t faulty, std::size_t stranger, Clock& clock,
+              const FaultSchedule& schedule);
 
     const BusRecord& record() const { return record_; }
+    // The schedule's device pulled out and the stranger plugged in: under the same device number
+    // as long as no other device is plugged in or pulled out meanwhile.
+    void exchange();
 
     SiStatus SI_Open(std::uint32_t deviceNum, SiHandle* handle) override;
     SiStatus SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
@@ -50,8 +64,14 @@ private:
     SiStatus writeToFaulty(SiHandle handle, const std::uint8_t* bytes, std::uint32_t bytesToWrite,
                            std::uint32_t* bytesWritten);
 
+    // A write to the stranger, recorded.
+    void noteStranger(const std::uint8_t* bytes, std::uint32_t size);
+
     VirtualBus& bus_;
     std::size_t faulty_;
+    std::size_t stranger_;
+    unsigned writesSinceAsked_ = 0;  // to the schedule's device, after its information command
+    bool strangerAsked_ = false;
     Clock& clock_;
     const FaultSchedule& schedule_;
     unsigned writes_ = 0;  // to the schedule's device

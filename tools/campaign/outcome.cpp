@@ -26,6 +26,7 @@ const Ending Endings[] = {
     {Outcome::WaitingForCable, {TxtConnect}, std::nullopt, false},
     {Outcome::SeveralDevices, {TxtSeveralDevices}, TxtUpdate, true},
     {Outcome::DeviceBusy, {TxtDeviceBusy}, TxtUpdate, true},
+    {Outcome::AnotherDevice, {TxtAnotherDevice}, TxtUpdate, true},
 };
 
 bool shows(const ControlState& control, TextId text) {
@@ -50,6 +51,8 @@ const char* outcomeName(Outcome outcome) {
             return "several_devices";
         case Outcome::DeviceBusy:
             return "device_busy";
+        case Outcome::AnotherDevice:
+            return "another_device";
         case Outcome::Other:
             return "other";
     }

@@ -15,9 +15,11 @@ enum class Outcome {
     WaitingForCable,  // no device: the window asks for the cable, the button waits for it
     SeveralDevices,   // the program would not guess between two devices, and offers UPDATE
     DeviceBusy,       // the device is held elsewhere, and UPDATE is offered
+    AnotherDevice,    // another Zelmark answered in the place of the one read, and got nothing:
+                      // its values are shown, and UPDATE is offered for it
     Other,            // anything else, or a text with a button that does not go with it
 };
-inline constexpr int OutcomeCount = 8;
+inline constexpr int OutcomeCount = 9;
 const char* outcomeName(Outcome outcome);
 
 Outcome outcomeShown(const WindowModel& window, bool errorBoxShown);
