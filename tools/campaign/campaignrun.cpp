@@ -127,10 +127,20 @@ private:
     bool ended() const;
     // Returns whether the owner lets a tick of the timer pass before pressing anything.
     bool ownerLooksAtTheBus();
-    // The device the owner means the window to update: the one in its place once exchanged.
-    const VirtualZelmark& meant() const { return line_.record().exchanged ? stranger_ : device_; }
+    // The device the owner means the window to update: the one in its place once exchanged, and
+    // once it is gone otherwise, the one the window read last.
+    const VirtualZelmark& meant() {
+        const BusRecord& line = line_.record();
+        if (line.exchanged) {
+            return stranger_;
+        }
+        if (!device_.plugged() && line.lastAsked) {
+            return bus_.device(*line.lastAsked);
+        }
+        return device_;
+    }
     std::optional<TextId> meantRefusal() const;
-    unsigned brokenRules(Outcome outcome, bool reachedLimit) const;
+    unsigned brokenRules(Outcome outcome, bool reachedLimit);
 
     const FaultSchedule& schedule_;
     ImageBytes image_ = embeddedImage();
@@ -250,7 +260,7 @@ std::optional<TextId> Road::meantRefusal() const {
                                                                  : std::nullopt;
 }
 
-unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) const {
+unsigned Road::brokenRules(Outcome outcome, bool reachedLimit) {
     const BusRecord& line = line_.record();
     unsigned broken = 0;
     if (outcome == Outcome::Success && !meant().flashEquals(image_)) {

@@ -28,8 +28,9 @@ enum Rule : unsigned {
                          // (or the press that started the wait) without an answer, or never got one
     RetryOverrun = 8,    // one frame was written more often in a row than the attempt bound
     GuessedDevice = 16,  // a device was opened while two Zelmarks were attached and none was
-                         // chosen; or the second Zelmark got any byte of a block frame. The one
-                         // that was read alone and held open since may get its image beside it.
+                         // chosen; or the second Zelmark got any byte of a block frame before it
+                         // was read itself. The one that was read alone and held open since may
+                         // get its image beside it.
     MissedUpdate = 32,   // a fitting device alone on the bus, meeting no fault at all, was not
                          // shown updated
 };

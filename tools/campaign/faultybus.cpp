@@ -26,7 +26,8 @@ FaultyBus::FaultyBus(VirtualBus& bus, std::size_t faulty, std::size_t stranger, 
       faulty_(faulty),
       stranger_(stranger),
       clock_(clock),
-      schedule_(schedule) {}
+      schedule_(schedule),
+      asked_(bus.size(), false) {}
 
 void FaultyBus::exchange() {
     if (record_.exchanged || stranger_ == NoStranger) {
@@ -37,14 +38,15 @@ void FaultyBus::exchange() {
     bus_.act(stranger_, [](VirtualZelmark& device) { device.plug(); });
 }
 
-void FaultyBus::noteStranger(const std::uint8_t* bytes, std::uint32_t size) {
-    if (isCommand(bytes, size, protocol::CommandInformation)) {
-        strangerAsked_ = true;
-    }
+void FaultyBus::noteOther(std::size_t device, const std::uint8_t* bytes, std::uint32_t size) {
     const bool block = isBlockFrame(bytes, size);
-    record_.blockFramesToStranger += block ? 1 : 0;
-    if (!strangerAsked_ && (block || isCommand(bytes, size, protocol::CommandUpdate))) {
-        ++record_.uncheckedWrites;
+    const bool unchecked =
+        !asked_[device] && (block || isCommand(bytes, size, protocol::CommandUpdate));
+    if (device == stranger_) {
+        record_.blockFramesToStranger += block ? 1 : 0;
+        record_.uncheckedWrites += unchecked ? 1 : 0;
+    } else {
+        record_.blockFramesToOthers += (block && unchecked) ? 1 : 0;
     }
 }
 
@@ -83,6 +85,10 @@ SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
     noteRepeat(bytes, bytesToWrite);
     const bool block = isBlockFrame(bytes, bytesToWrite);
     const std::optional<std::size_t> device = bus_.deviceOf(handle);
+    if (device && isCommand(bytes, bytesToWrite, protocol::CommandInformation)) {
+        asked_[*device] = true;
+        record_.lastAsked = device;
+    }
     if (device == faulty_) {
         const Exchange& exchange = schedule_.exchange;
         if (isCommand(bytes, bytesToWrite, protocol::CommandInformation)) {
@@ -97,10 +103,8 @@ SiStatus FaultyBus::SI_Write(SiHandle handle, const void* buffer, std::uint32_t 
         record_.blockFramesWritten += block ? 1 : 0;
         return writeToFaulty(handle, bytes, bytesToWrite, bytesWritten);
     }
-    if (device == stranger_) {
-        noteStranger(bytes, bytesToWrite);
-    } else {
-        record_.blockFramesToOthers += block ? 1 : 0;
+    if (device) {
+        noteOther(*device, bytes, bytesToWrite);
     }
     return bus_.SI_Write(handle, buffer, bytesToWrite, bytesWritten);
 }

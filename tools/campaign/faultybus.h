@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "clock.h"
@@ -26,8 +27,12 @@ struct BusRecord {
     // What the program did while more than one Zelmark was attached. No program here chooses a
     // device, so it may open none of them then, let alone send one a block.
     unsigned opensAmongSeveral = 0;
-    // Writes of a block frame, whole or not, to the second Zelmark beside the schedule's.
+    // Writes of a block frame, whole or not, to the second Zelmark beside the schedule's before
+    // it was asked for its information (once the schedule's device is gone, the second one may
+    // be read and updated in its place).
     unsigned blockFramesToOthers = 0;
+    // The device (as added) last asked for its information.
+    std::optional<std::size_t> lastAsked;
 
     // The exchange: whether it happened, the block frames the Zelmark put in the device's place
     // got, and the update commands and block frames it got before it was ever asked for its
@@ -64,17 +69,17 @@ private:
     SiStatus writeToFaulty(SiHandle handle, const std::uint8_t* bytes, std::uint32_t bytesToWrite,
                            std::uint32_t* bytesWritten);
 
-    // A write to the stranger, recorded.
-    void noteStranger(const std::uint8_t* bytes, std::uint32_t size);
+    // A write to a device other than the schedule's, recorded.
+    void noteOther(std::size_t device, const std::uint8_t* bytes, std::uint32_t size);
 
     VirtualBus& bus_;
     std::size_t faulty_;
     std::size_t stranger_;
-    unsigned writesSinceAsked_ = 0;  // to the schedule's device, after its information command
-    bool strangerAsked_ = false;
     Clock& clock_;
     const FaultSchedule& schedule_;
-    unsigned writes_ = 0;  // to the schedule's device
+    std::vector<bool> asked_;        // by device (as added): asked for its information
+    unsigned writesSinceAsked_ = 0;  // to the schedule's device, after its information command
+    unsigned writes_ = 0;            // to the schedule's device
     std::uint64_t bytesSent_ = 0;
     std::vector<std::uint8_t> lastFrame_;
     unsigned repeat_ = 0;
