@@ -24,6 +24,8 @@ using namespace zelmark;
 
 namespace {
 
+constexpr const char* LastRunOutput = "/tmp/zelmark-realtime-bench-last-run.txt";
+
 struct Measured {
     int exitCode = -1;
     double wallS = 0;
@@ -34,7 +36,8 @@ Measured runQuietly(std::vector<std::string> args) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+        // The last run's output is kept, so that a failed run can be looked into.
+        if (!std::freopen(LastRunOutput, "w", stdout) || ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
             ::_exit(127);
         }
         std::vector<char*> argv;
@@ -51,7 +54,8 @@ Measured runQuietly(std::vector<std::string> args) {
     m.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.cpuS = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A program ended by a signal says so as the shell does: 128 and the signal's number.
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return m;
 }
 
@@ -104,8 +108,10 @@ int main(int argc, char** argv) {
         const Measured run = runQuietly({argv[1], "--port", pty.portPath(), "update", "--yes"});
         pty.stop();
         if (run.exitCode != 0 || !pty.stats().flashMatchesImage) {
-            std::fprintf(stderr, "zelmark-realtime-bench: the update failed (exit %d)\n",
-                         run.exitCode);
+            std::fprintf(stderr,
+                         "zelmark-realtime-bench: the update failed (exit %d); its output is in "
+                         "%s\n",
+                         run.exitCode, LastRunOutput);
             return 1;
         }
         if (run.wallS < update.wallS) {
@@ -140,8 +146,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) {
             const BenchRun run = runBench(argv[1], devices);
             if (!run.allUpdated) {
-                std::fprintf(stderr, "zelmark-realtime-bench: the bench of %u failed (exit %d)\n",
-                             devices, run.measured.exitCode);
+                std::fprintf(stderr,
+                             "zelmark-realtime-bench: the bench of %u failed (exit %d); its "
+                             "output is in %s\n",
+                             devices, run.measured.exitCode, LastRunOutput);
                 return 1;
             }
             if (run.measured.wallS < best.wallS) {

@@ -1,12 +1,16 @@
 #include "serialusb.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace zelmark {
@@ -49,6 +53,7 @@ QString SerialUsb::portPath() const {
 }
 
 SiStatus SerialUsb::SI_GetNumDevices(std::uint32_t* numDevices) {
+    const std::lock_guard lock(mutex_);
     auto found = candidates();
     // The port we hold counts as gone once the OS reported it failing (cable pulled).
     if (open_ && failed_) {
@@ -64,6 +69,7 @@ SiStatus SerialUsb::SI_GetNumDevices(std::uint32_t* numDevices) {
 
 SiStatus SerialUsb::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
                                         std::uint32_t options) {
+    const std::lock_guard lock(mutex_);
     const auto found = candidates();
     if (deviceNum >= found.size()) {
         return SiDeviceNotFound;
@@ -80,7 +86,52 @@ SiStatus SerialUsb::SI_GetProductString(std::uint32_t deviceNum, char* buffer,
     return SiSuccess;
 }
 
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+speed_t speedOf(std::uint32_t baudRate) {
+    switch (baudRate) {
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return B0;
+    }
+}
+
+// Raw bytes, 8 data bits, no parity, one stop bit, no flow control: the bridge's line.
+bool makeRaw(int fd) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) {
+        return false;
+    }
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+}  // namespace
+
 SiStatus SerialUsb::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
+    const std::lock_guard lock(mutex_);
     if (open_) {
         return SiDeviceBusy;
     }
@@ -93,21 +144,25 @@ SiStatus SerialUsb::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     if (::access(native.constData(), R_OK | W_OK) != 0) {
         return SiAccessDenied;
     }
-    // Qt's serial port watches its port through its thread's event dispatcher, which a thread
-    // that Qt did not start gets from the first event loop made on it.
-    { QEventLoop dispatcherForThisThread; }
-    auto port = std::make_unique<QSerialPort>();
-    port->setPortName(path);
-    if (!port->open(QIODevice::ReadWrite)) {
-        // We may use the port, so an open that is refused means another program holds it.
-        return port->error() == QSerialPort::PermissionError ? SiDeviceBusy : SiIoFailed;
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == EACCES || errno == EPERM ? SiAccessDenied
+               : errno == EBUSY                  ? SiDeviceBusy
+                                                 : SiIoFailed;
     }
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    port->clear();
-    port_ = std::move(port);
+    // One program at a time on the port: another one of ours holds it with the same lock, and
+    // other programs that do not take it meet TIOCEXCL (the superuser excepted).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return SiDeviceBusy;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    if (!makeRaw(fd)) {
+        ::close(fd);
+        return SiIoFailed;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    fd_ = fd;
     open_ = true;
     failed_ = false;
     openPath_ = path;
@@ -116,13 +171,26 @@ SiStatus SerialUsb::SI_Open(std::uint32_t deviceNum, SiHandle* handle) {
     return SiSuccess;
 }
 
+void SerialUsb::closePort() {
+    if (fd_ >= 0) {
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);  // the lock goes with it
+    }
+    fd_ = -1;
+    open_ = false;
+    failed_ = false;
+}
+
+SerialUsb::~SerialUsb() {
+    closePort();
+}
+
 SiStatus SerialUsb::SI_Close(SiHandle handle) {
+    const std::lock_guard lock(mutex_);
     if (!open_ || handle != handle_) {
         return SiInvalidHandle;
     }
-    port_.reset();
-    open_ = false;
-    failed_ = false;
+    closePort();
     return SiSuccess;
 }
 
@@ -130,107 +198,143 @@ SiStatus SerialUsb::checkHandle(SiHandle handle) {
     if (!open_ || handle != handle_) {
         return SiInvalidHandle;
     }
-    const auto error = port_->error();
-    if (error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError) {
-        failed_ = true;
+    if (!failed_) {
+        // A pulled cable shows as a hang-up on the port.
+        pollfd watched{fd_, 0, 0};
+        if (::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            failed_ = true;
+        }
     }
     return failed_ ? SiIoFailed : SiSuccess;
 }
 
+bool SerialUsb::waitFor(short events, std::uint32_t timeoutMs) {
+    const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+        pollfd watched{fd_, events, 0};
+        const int ready =
+            ::poll(&watched, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            failed_ = true;
+            return false;
+        }
+        return ready > 0;
+    }
+}
+
 SiStatus SerialUsb::SI_SetBaudRate(SiHandle handle, std::uint32_t baudRate) {
+    const std::lock_guard lock(mutex_);
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    return port_->setBaudRate(static_cast<qint32>(baudRate)) ? SiSuccess : SiInvalidParameter;
+    const speed_t speed = speedOf(baudRate);
+    termios settings{};
+    if (speed == B0 || ::tcgetattr(fd_, &settings) != 0) {
+        return SiInvalidParameter;
+    }
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+    return ::tcsetattr(fd_, TCSANOW, &settings) == 0 ? SiSuccess : SiInvalidParameter;
 }
 
 SiStatus SerialUsb::SI_SetTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) {
+    const std::lock_guard lock(mutex_);
     readTimeoutMs_ = readTimeoutMs;
     writeTimeoutMs_ = writeTimeoutMs;
     return SiSuccess;
 }
 
+// Returns once every byte has been handed to the OS, or the write time-out has passed.
 SiStatus SerialUsb::SI_Write(SiHandle handle, const void* buffer, std::uint32_t bytesToWrite,
                              std::uint32_t* bytesWritten) {
+    const std::lock_guard lock(mutex_);
     *bytesWritten = 0;
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    if (port_->write(static_cast<const char*>(buffer), bytesToWrite) < 0) {
-        checkHandle(handle);
-        return SiIoFailed;
-    }
-    // Qt sends buffered bytes from its event loop; the caller must know they have left now.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (port_->bytesToWrite() > 0) {
-        const qint64 left = static_cast<qint64>(writeTimeoutMs_) - elapsed.elapsed();
-        if (left <= 0 || !port_->waitForBytesWritten(static_cast<int>(left))) {
-            if (checkHandle(handle) != SiSuccess) {
-                return SiIoFailed;
-            }
-            if (port_->bytesToWrite() > 0) {
-                *bytesWritten = static_cast<std::uint32_t>(bytesToWrite - port_->bytesToWrite());
-                return SiWriteTimeout;
-            }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    const auto deadline = Steady::now() + std::chrono::milliseconds(writeTimeoutMs_);
+    while (*bytesWritten < bytesToWrite) {
+        const ssize_t n = ::write(fd_, bytes + *bytesWritten, bytesToWrite - *bytesWritten);
+        if (n > 0) {
+            *bytesWritten += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            failed_ = true;
+            return SiIoFailed;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left.count() <= 0 || !waitFor(POLLOUT, static_cast<std::uint32_t>(left.count()))) {
+            return failed_ ? SiIoFailed : SiWriteTimeout;
         }
     }
-    *bytesWritten = bytesToWrite;
     return SiSuccess;
 }
 
-qint64 SerialUsb::arrivedBytes() {
+std::uint32_t SerialUsb::arrivedBytes() {
     int inOs = 0;
-    if (::ioctl(port_->handle(), FIONREAD, &inOs) != 0) {
+    if (::ioctl(fd_, FIONREAD, &inOs) != 0 || inOs < 0) {
         inOs = 0;
     }
-    return port_->bytesAvailable() + inOs;
+    return static_cast<std::uint32_t>(inOs);
 }
 
 SiStatus SerialUsb::SI_CheckRXQueue(SiHandle handle, std::uint32_t* numBytesInQueue,
                                     std::uint32_t* queueStatus) {
+    const std::lock_guard lock(mutex_);
     *numBytesInQueue = 0;
     *queueStatus = 0;
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    // A pulled cable shows as a hang-up on the port; reading is how the OS tells it.
-    if (port_->bytesAvailable() == 0) {
-        port_->waitForReadyRead(0);
-        if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
-            return status;
-        }
-    }
-    *numBytesInQueue = static_cast<std::uint32_t>(arrivedBytes());
+    *numBytesInQueue = arrivedBytes();
     return SiSuccess;
 }
 
+// Returns what has arrived, up to bytesToRead; waits up to the read time-out for the first byte.
 SiStatus SerialUsb::SI_Read(SiHandle handle, void* buffer, std::uint32_t bytesToRead,
                             std::uint32_t* bytesReturned) {
+    const std::lock_guard lock(mutex_);
     *bytesReturned = 0;
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
-    if (port_->bytesAvailable() == 0) {
-        port_->waitForReadyRead(static_cast<int>(readTimeoutMs_));
-        if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
-            return status;
-        }
+    if (arrivedBytes() == 0 && !waitFor(POLLIN, readTimeoutMs_)) {
+        return failed_ ? SiIoFailed : SiSuccess;
     }
-    const qint64 n = port_->read(static_cast<char*>(buffer), bytesToRead);
-    if (n < 0) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, bytesToRead);
+        if (n > 0) {
+            *bytesReturned = static_cast<std::uint32_t>(n);
+            return SiSuccess;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            return SiSuccess;
+        }
+        // The end of the file, or an error: the port hung up.
+        failed_ = true;
         return SiIoFailed;
     }
-    *bytesReturned = static_cast<std::uint32_t>(n);
-    return SiSuccess;
 }
 
 SiStatus SerialUsb::waitForReceive(SiHandle handle, std::uint32_t timeoutMs) {
+    const std::lock_guard lock(mutex_);
     if (const SiStatus status = checkHandle(handle); status != SiSuccess) {
         return status;
     }
     if (arrivedBytes() == 0) {
-        port_->waitForReadyRead(static_cast<int>(timeoutMs));
+        waitFor(POLLIN, timeoutMs);
     }
     return checkHandle(handle);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QSerialPort>
 #include <QString>
+#include <QtGlobal>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,9 +15,10 @@
 // its USB serial number (a device of a service bench). Which device a program may open among
 // several is not decided here but in the device choice above every backend (devicechoice.h).
 //
-// One device is open at a time. A backend may be used from another thread than the one that
-// made it (a bench updates each device on a thread of its own): the port is made by the thread
-// that opens it and used by that thread alone until it is closed.
+// One device is open at a time. The port is held open from a device's check through its transfer
+// and its version check, and a bench reads a device on one thread and updates it on another: so
+// the port is the OS's file descriptor itself, which any thread may use, and not a QSerialPort,
+// which belongs to the thread that made it and its event loop. One call at a time goes to it.
 namespace zelmark {
 
 inline constexpr quint16 ZelmarkUsbVendorId = 0x10C4;
@@ -26,6 +28,9 @@ class SerialUsb final : public UsbXpress {
 public:
     SerialUsb() = default;
     explicit SerialUsb(QString portPath) : fixedPath_(std::move(portPath)) {}
+    ~SerialUsb() override;
+    SerialUsb(const SerialUsb&) = delete;
+    SerialUsb& operator=(const SerialUsb&) = delete;
     // The Zelmark whose bridge carries this USB serial number, on whichever port it is attached
     // now: a device that is unplugged and plugged in again may come back under another name.
     static std::unique_ptr<SerialUsb> following(QString usbSerial);
@@ -56,13 +61,18 @@ private:
     };
     std::vector<Candidate> candidates() const;
     SiStatus checkHandle(SiHandle handle);
-    // Bytes that have arrived: those Qt holds and those still in the OS.
-    qint64 arrivedBytes();
+    // Bytes that have arrived and wait in the OS.
+    std::uint32_t arrivedBytes();
+    // Waits up to timeoutMs for bytes to read (POLLIN) or room to write (POLLOUT); notes a
+    // hang-up (the cable pulled) as the port failing. Whether the port is ready.
+    bool waitFor(short events, std::uint32_t timeoutMs);
+    void closePort();
 
     QString fixedPath_;
     QString followedSerial_;  // when not empty: only the ports of the bridge with this number
     QString openPath_;
-    std::unique_ptr<QSerialPort> port_;  // while open
+    std::mutex mutex_;
+    int fd_ = -1;  // while open
     bool open_ = false;
     bool failed_ = false;
     SiHandle handle_ = 0;
