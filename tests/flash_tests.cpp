@@ -625,7 +625,7 @@ TEST(FlashTool, VirtualExchangesNeverPushARealRecordOut) {
         ASSERT_EQ(tool.run({"--simulate", "info"}).code, ExitSuccess);
     }
     EXPECT_EQ(RecordFolder(tool.recordsFolder).records().size(), 1u);
-    EXPECT_EQ(RecordFolder(virtualRecordsFolder(tool.recordsFolder)).records().size(), RecordsKept);
+    EXPECT_EQ(RecordFolder(virtualRecordsFolder(tool.recordsFolder)).records().size(), 25u);
     const Outcome list = tool.run({"records"});
     EXPECT_TRUE(contains(list.out, "serial 777  information query")) << list.out;
     const Outcome last = tool.run({"records", "--last"});
