@@ -437,7 +437,7 @@ TEST(RecordFolder, BoundHoldsTheNewestRecordsOfAThousandDevices) {
 // stays, and no scratch file is left behind.
 TEST(RecordFolder, BenchOfTwentyRunTwiceKeepsAllForty) {
     const std::string clean = cleanUpdateText();
-    ASSERT_FALSE(between(clean, "Wire trace", "").empty());
+    ASSERT_TRUE(contains(clean, "block 91 at 0xF400")) << clean.substr(0, 2000);
     TempDir home;
     const RecordFolder folder(home.path() / "records");
     std::filesystem::create_directories(folder.path());
@@ -456,6 +456,7 @@ TEST(RecordFolder, BenchOfTwentyRunTwiceKeepsAllForty) {
     std::vector<std::string> kept;
     for (const auto& file : folder.records()) {
         kept.push_back(readRecordSummary(file)->outcome);
+        EXPECT_GT(std::filesystem::file_size(file), clean.size() * 99 / 100);  // a whole trace
     }
     EXPECT_EQ(kept, std::vector<std::string>(saved.rbegin(), saved.rend()));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "notes.txt"));

@@ -37,7 +37,6 @@ public:
         : folder_(std::move(folder)), bound_(bound) {}
 
     const std::filesystem::path& path() const { return folder_; }
-    std::uintmax_t bound() const { return bound_; }
 
     // Writes the record under a name no other record has, then removes the records over the
     // bound (recordrotation.h), and scratch files older than StaleScratchAge. The folder is made,
