@@ -373,6 +373,18 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
          ExitUsage,
          {},
          {"zelmark-flash: --device needs a number that zelmark-flash list shows\n"}},
+        {"serial not a serial number",
+         {"records", "--serial", "65536"},
+         nothing,
+         ExitUsage,
+         {},
+         {"zelmark-flash: --serial needs a serial number: a whole number from 0 to 65535\n"}},
+        {"serial without records",
+         {"--simulate", "info", "--serial", "4660", "--json"},
+         nothing,
+         ExitUsage,
+         {"\"error\":\"usage\""},
+         {"--serial goes with the command records"}},
         {"device and port",
          {"--port", "/dev/ttyUSB0", "--device", "1", "info", "--json"},
          nothing,
@@ -625,7 +637,7 @@ TEST(FlashTool, VirtualExchangesNeverPushARealRecordOut) {
         ASSERT_EQ(tool.run({"--simulate", "info"}).code, ExitSuccess);
     }
     EXPECT_EQ(RecordFolder(tool.recordsFolder).records().size(), 1u);
-    EXPECT_EQ(RecordFolder(virtualRecordsFolder(tool.recordsFolder)).records().size(), RecordsKept);
+    EXPECT_EQ(RecordFolder(virtualRecordsFolder(tool.recordsFolder)).records().size(), 25u);
     const Outcome list = tool.run({"records"});
     EXPECT_TRUE(contains(list.out, "serial 777  information query")) << list.out;
     const Outcome last = tool.run({"records", "--last"});
@@ -733,6 +745,87 @@ TEST(FlashTool, RecordsOfVirtualDevicesListedAndMarked) {
         EXPECT_EQ(lastJson["virtual"], c.lastIsVirtual);
         EXPECT_TRUE(contains(lastJson["record"].get<std::string>(), lastOutcome));
     }
+}
+
+// records --serial N lists the records of that device alone, real and virtual ones, newest first,
+// under a line that names it; --last prints its newest of a real device. A serial number without
+// records is said so and is no error: the folder was read, and holds none.
+TEST(FlashTool, RecordsOfOneSerialNumber) {
+    TempDir home;
+    InProcess tool;
+    tool.recordsFolder = home.path() / "records";
+    const std::string folder = tool.recordsFolder.string();
+    struct Saved {
+        std::optional<std::uint16_t> serial;  // none: the device never answered
+        bool isVirtual;
+    };
+    const Saved saved[] = {{4660, false}, {4661, false}, {std::nullopt, false},
+                           {4661, false}, {4661, true},  {14661, false}};
+    const auto start = std::chrono::system_clock::now();
+    for (std::size_t i = 0; i < std::size(saved); ++i) {
+        UpdateRecord record;
+        record.time = start + std::chrono::seconds(i);
+        record.outcome = "at second " + std::to_string(i);
+        if (saved[i].serial) {
+            record.info = DeviceInfo{.model = 3098, .serial = *saved[i].serial};
+        }
+        ASSERT_TRUE(RecordFolder(saved[i].isVirtual ? virtualRecordsFolder(tool.recordsFolder)
+                                                    : tool.recordsFolder)
+                        .save(record));
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string firstLine;
+        std::vector<int> seconds;  // of the records listed, in order
+    };
+    const Case cases[] = {
+        {{"records", "--serial", "4661"},
+         "Update records of serial number 4661 in " + folder + ", newest first:",
+         {4, 3, 1}},
+        {{"--lang", "da", "records", "--serial", "4661"},
+         "Opdateringslog for serienummer 4661 i " + folder + ", nyeste først:",
+         {4, 3, 1}},
+        {{"records", "--serial", "4660"},
+         "Update records of serial number 4660 in " + folder + ", newest first:",
+         {0}},
+        {{"records", "--serial", "4662"},
+         "No update records of serial number 4662 in " + folder + ".",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Outcome run = tool.run(c.args);
+        EXPECT_EQ(run.code, ExitSuccess);
+        std::istringstream out(run.out);
+        std::string line;
+        ASSERT_TRUE(std::getline(out, line));
+        EXPECT_EQ(line, c.firstLine);
+        const std::string mark =
+            c.args.front() == "--lang" ? "(virtuel enhed)" : "(virtual device)";
+        std::vector<int> seconds;
+        while (std::getline(out, line)) {
+            const std::size_t at = line.find("at second ");
+            ASSERT_NE(at, std::string::npos) << line;
+            seconds.push_back(std::stoi(line.substr(at + 10)));
+            EXPECT_EQ(line.ends_with(mark), saved[seconds.back()].isVirtual) << line;
+        }
+        EXPECT_EQ(seconds, c.seconds) << run.out;
+    }
+
+    const nlohmann::json json =
+        nlohmann::json::parse(tool.run({"records", "--serial", "4661", "--json"}).out);
+    EXPECT_EQ(json["serial"], "4661");
+    ASSERT_EQ(json["records"].size(), 3u);
+    EXPECT_EQ(json["records"][0]["serial"], "4661");
+    EXPECT_EQ(json["records"][0]["virtual"], true);
+    const nlohmann::json none =
+        nlohmann::json::parse(tool.run({"records", "--serial", "4662", "--json"}).out);
+    EXPECT_EQ(none["records"].size(), 0u);
+    EXPECT_EQ(none["exitCode"], ExitSuccess);
+
+    const std::string last = tool.run({"records", "--serial", "4661", "--last"}).out;
+    EXPECT_TRUE(last.starts_with("Zelmark Updater record\n")) << last;
+    EXPECT_TRUE(contains(last, "Outcome: at second 3\n")) << last;
 }
 
 // Without --lang the tool speaks the user's language; --lang still wins.

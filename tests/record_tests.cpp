@@ -1,8 +1,8 @@
 // The update record the window keeps: one file per information query and per transfer, with the
-// outcome, the text the user saw and every frame on the wire; the newest 20 kept; and a folder
-// that cannot be written changes nothing else. The folder of records: names of their own for
-// records saved at once, the records of virtual devices apart, whatever else lies in the folder
-// left alone, and the user's alone.
+// outcome, the text the user saw and every frame on the wire; and a folder that cannot be written
+// changes nothing else. The folder of records: kept within a bound on their total size, each
+// device's newest record the longest; names of their own for records saved at once, the records
+// of virtual devices apart, whatever else lies in the folder left alone, and the user's alone.
 #include <atomic>
 #include <fstream>
 #include <latch>
@@ -176,32 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
                     text(TxtTransferFailed), "time-out: no reply"}}),
     [](const ::testing::TestParamInfo<RecordCase>& each) { return std::string(each.param.name); });
 
-TEST(RecordFolder, KeepsTheNewestTwenty) {
-    TempDir home;
-    const RecordFolder folder(home.path() / "records");
-    std::filesystem::create_directories(folder.path());
-    TempDir::write(folder.path() / "notes.txt", {'k', 'e', 'e', 'p'});  // not a record
-    const auto start = std::chrono::system_clock::now();
-    UpdateRecord record;
-    // 25 records, the last three of them in one millisecond.
-    for (int i = 0; i < 25; ++i) {
-        record.time = start + std::chrono::seconds(std::min(i, 22));
-        record.outcome = "number " + std::to_string(i);
-        ASSERT_TRUE(folder.save(record)) << i;
-    }
-    const std::vector<std::filesystem::path> kept = folder.records();
-    ASSERT_EQ(kept.size(), RecordsKept);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        EXPECT_EQ(readRecordSummary(kept[i])->outcome, "number " + std::to_string(24 - i));
-    }
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / "notes.txt"));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& each : std::filesystem::directory_iterator(folder.path())) {
-        ++files;
-    }
-    EXPECT_EQ(files, RecordsKept + 1);  // no part-written file left behind
-}
-
 // A records folder that cannot be made: the road runs as without any record, to the same model,
 // the same flash, and the same time on the clock.
 TEST(RecordedWindow, UnwritableFolderChangesNothingElse) {
@@ -241,6 +215,9 @@ UpdateRecord recordOf(std::chrono::system_clock::time_point time, const std::str
     record.outcome = outcome;
     return record;
 }
+
+// A folder's bound in the tests below holds this many records of one size, as a count would.
+constexpr int RecordsInBound = 20;
 
 // A record's name of 2020, older than any saved by a test: "2020-01-01_0000SS_000.txt".
 std::string oldRecordName(int second) {
@@ -346,27 +323,32 @@ std::vector<WritersCase> writersCases() {
 }  // namespace
 
 // The exchanges of a service bench, on threads of one process or in two processes, save records
-// of the very same millisecond at once into a folder with RecordsKept - 1 older records: each new
-// record gets a name of its own, in the order of repeats, none replaces another, no scratch file
-// is left, and the rotations together keep the newest RecordsKept, no fewer. The writers are let
-// go together a number of times, each time into a fresh folder: one meeting of two writers at the
-// same name is enough for a claim that is not atomic to lose a record.
+// of the very same millisecond at once into a folder with RecordsInBound - 1 older records, all of
+// one size and its bound that many: each new record gets a name of its own, in the order of
+// repeats, none replaces another, no scratch file is left, and the rotations together keep the
+// newest RecordsInBound, no fewer. The writers are let go together a number of times, each time
+// into a fresh folder: one meeting of two writers at the same name is enough for a claim that is
+// not atomic to lose a record.
 TEST_P(WritersAtOnce, RecordsOfOneMillisecondKeepEachOther) {
     const WritersCase& c = GetParam();
     const int writers = std::max(c.processes, 1) * c.threads;
     TempDir home;
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        const RecordFolder folder(home.path() / std::to_string(round));
+        const auto time = std::chrono::system_clock::now();
+        // Every writer's record is as large as the first's: "process 1 thread 3" as "process 0
+        // thread 0".
+        const std::string firstWriter = c.processes > 0 ? "process 0" : "one process";
+        const std::size_t size = recordText(recordOf(time, firstWriter + " thread 0")).size();
+        const RecordFolder folder(home.path() / std::to_string(round), RecordsInBound * size);
         std::filesystem::create_directories(folder.path());
         std::set<std::string> expectedNames;
-        for (int i = 0; i + 1 < static_cast<int>(RecordsKept); ++i) {
-            TempDir::write(folder.path() / oldRecordName(i), {'o', 'l', 'd'});
-            if (i >= writers - 1) {  // among the newest RecordsKept once all are saved
+        for (int i = 0; i + 1 < RecordsInBound; ++i) {
+            TempDir::write(folder.path() / oldRecordName(i), std::vector<std::uint8_t>(size, 'o'));
+            if (i >= writers - 1) {  // among the newest RecordsInBound once all are saved
                 expectedNames.insert(oldRecordName(i));
             }
         }
-        const auto time = std::chrono::system_clock::now();
 #ifndef _WIN32
         const int saved = c.processes > 0 ? saveInProcesses(folder, time, c.processes, c.threads)
                                           : saveOnThreads(folder, time, c.threads, "one process");
@@ -394,28 +376,203 @@ INSTANTIATE_TEST_SUITE_P(Writers, WritersAtOnce, ::testing::ValuesIn(writersCase
                              return std::string(each.param.name);
                          });
 
+namespace {
+
+// The text of the record a clean update of the whole image leaves, as the window saves it: a
+// device's usual newest record, its wire trace holding every block frame.
+std::string cleanUpdateText() {
+    TempDir home;
+    World world([](ZelmarkEmulator&) {});
+    world.open(home.path() / "records");
+    world.walk(1);
+    const std::vector<std::string> texts = recordTexts(home.path() / "records");
+    return texts.empty() ? std::string() : texts.front();  // newest first: the update's
+}
+
+// The part of a record's text between `from` and `to` (to its end when `to` is empty).
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = to.empty() ? std::string::npos : text.find(to, start);
+    return text.substr(start + from.size(),
+                       end == std::string::npos ? std::string::npos : end - start - from.size());
+}
+
+// An update record of the device with `serial` as large as a clean update's: the text shown and
+// the wire trace are those of `clean`.
+UpdateRecord updateRecordLike(const std::string& clean, std::uint16_t serial,
+                              std::chrono::system_clock::time_point time,
+                              const std::string& outcome) {
+    UpdateRecord record;
+    record.program = between(clean, "Program: ", "\n");
+    record.system = between(clean, "System: ", "\n");
+    record.time = time;
+    record.exchange = "update";
+    record.info = DeviceInfo{.model = 3098,
+                             .serial = serial,
+                             .currentVersion = 0x0104,
+                             .submodel = 1,
+                             .updaterVersion = 100};
+    record.verdict = Verdict::Ready;
+    record.outcome = outcome;
+    record.shown = between(clean, "\nShown to the user:\n", "\nWire trace");
+    record.trace = between(clean, "Wire trace (ms from the start of the exchange):\n", "");
+    return record;
+}
+
+}  // namespace
+
+// The bound holds the newest records of a thousand devices, each that of a clean update, with
+// room for half as many again.
+TEST(RecordFolder, BoundHoldsTheNewestRecordsOfAThousandDevices) {
+    const std::string clean = cleanUpdateText();
+    ASSERT_TRUE(contains(clean, "block 91 at 0xF400")) << clean.substr(0, 2000);
+    EXPECT_LE(1500 * clean.size(), RecordsBound) << clean.size() << " bytes";
+}
+
+// A service bench of twenty devices run twice, each run's records saved in one millisecond, each
+// as large as a clean update's: both runs' forty records are kept. What else lies in the folder
+// stays, and no scratch file is left behind.
+TEST(RecordFolder, BenchOfTwentyRunTwiceKeepsAllForty) {
+    const std::string clean = cleanUpdateText();
+    ASSERT_TRUE(contains(clean, "block 91 at 0xF400")) << clean.substr(0, 2000);
+    TempDir home;
+    const RecordFolder folder(home.path() / "records");
+    std::filesystem::create_directories(folder.path());
+    TempDir::write(folder.path() / "notes.txt", {'k', 'e', 'e', 'p'});  // not a record
+    const auto start = std::chrono::system_clock::now();
+    std::vector<std::string> saved;  // the outcomes, oldest first
+    for (int run = 0; run < 2; ++run) {
+        for (int device = 0; device < 20; ++device) {
+            saved.push_back("run " + std::to_string(run) + ", device " + std::to_string(device));
+            ASSERT_TRUE(
+                folder.save(updateRecordLike(clean, static_cast<std::uint16_t>(4660 + device),
+                                             start + std::chrono::minutes(run), saved.back())))
+                << saved.back();
+        }
+    }
+    std::vector<std::string> kept;
+    for (const auto& file : folder.records()) {
+        kept.push_back(readRecordSummary(file)->outcome);
+        EXPECT_GT(std::filesystem::file_size(file), clean.size() * 99 / 100);  // a whole trace
+    }
+    EXPECT_EQ(kept, std::vector<std::string>(saved.rbegin(), saved.rend()));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "notes.txt"));
+    EXPECT_EQ(entriesIn(folder.path()).size(), saved.size() + 1);  // no part-written file
+}
+
+namespace {
+
+// A record of `bytes` bytes in all, of the device with `serial`; none: of a device whose serial
+// number was never read.
+UpdateRecord recordOfSize(std::optional<std::uint16_t> serial, std::size_t bytes,
+                          std::chrono::system_clock::time_point time, const std::string& outcome) {
+    UpdateRecord record;
+    record.time = time;
+    record.outcome = outcome;
+    if (serial) {
+        record.info = DeviceInfo{.model = 3098, .serial = *serial};
+    }
+    const std::size_t head = recordText(record).size();
+    record.trace.assign(bytes > head ? bytes - head : 0, '.');
+    return record;
+}
+
+struct BoundCase {
+    const char* name;
+    // The records saved, oldest first: the device's serial number (none: never read) and the
+    // size, in units of SizeUnit.
+    std::vector<std::pair<std::optional<std::uint16_t>, int>> saved;
+    int bound;                      // in units
+    std::vector<std::size_t> kept;  // of the saved, by their place, oldest first
+};
+
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OverTheBound : public ::testing::TestWithParam<BoundCase> {};
+
+constexpr std::size_t SizeUnit = 2048;
+constexpr std::optional<std::uint16_t> NoSerial;
+
+}  // namespace
+
+// Saved one after another into a folder of a small bound, the records over it go: first the
+// older records of a device that has a newer one, oldest first; only then the oldest whatever
+// their device. A record whose serial number cannot be read is a device of its own; the newest
+// record stays even when it alone is over the bound.
+TEST_P(OverTheBound, OlderRecordsOfADeviceGoFirst) {
+    const BoundCase& c = GetParam();
+    TempDir home;
+    const RecordFolder folder(home.path() / "records", c.bound * SizeUnit);
+    const auto start = std::chrono::system_clock::now();
+    for (std::size_t i = 0; i < c.saved.size(); ++i) {
+        const auto& [serial, units] = c.saved[i];
+        ASSERT_TRUE(folder.save(recordOfSize(serial, units * SizeUnit,
+                                             start + std::chrono::seconds(i), std::to_string(i))));
+    }
+    std::vector<std::size_t> kept;
+    for (const auto& file : folder.records()) {
+        const std::optional<RecordSummary> summary = readRecordSummary(file);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(std::filesystem::file_size(file),
+                  c.saved[std::stoul(summary->outcome)].second * SizeUnit);
+        kept.insert(kept.begin(), std::stoul(summary->outcome));
+    }
+    EXPECT_EQ(kept, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotation, OverTheBound,
+    ::testing::Values(
+        BoundCase{"AllStayUpToTheBound", {{4660, 1}, {4661, 1}, {4660, 1}}, 3, {0, 1, 2}},
+        BoundCase{"AnOlderRecordOfADeviceGoesBeforeAnotherDevicesOnlyOne",
+                  {{4661, 1}, {4660, 1}, {4662, 1}, {4660, 1}},
+                  3,
+                  {0, 2, 3}},
+        BoundCase{"TheOldestOfTheOlderRecordsGoesFirst",
+                  {{4662, 1}, {4660, 1}, {4661, 1}, {4661, 1}, {4660, 1}},
+                  4,
+                  {0, 2, 3, 4}},
+        BoundCase{"EachDevicesNewestThenTheOldestOverall",
+                  {{4660, 1}, {4661, 1}, {4660, 1}, {4662, 1}},
+                  2,
+                  {2, 3}},
+        BoundCase{"UnreadSerialsAreEachADeviceOfTheirOwn",
+                  {{NoSerial, 1}, {4660, 1}, {4660, 1}, {NoSerial, 1}},
+                  3,
+                  {0, 2, 3}},
+        BoundCase{
+            "SizesCountNotRecords", {{4660, 3}, {4661, 1}, {4662, 1}, {4663, 1}}, 3, {1, 2, 3}},
+        BoundCase{"TheNewestStaysThoughAloneOverTheBound", {{4660, 1}, {4661, 5}}, 4, {1}}),
+    [](const ::testing::TestParamInfo<BoundCase>& each) { return std::string(each.param.name); });
+
 // The records of virtual devices go apart: 25 of them push out no record of a real device, and
-// their folder keeps its own newest twenty.
+// their folder keeps its own newest that its bound holds.
 TEST(RecordFolder, VirtualRecordsPushNoRealOneOut) {
     TempDir home;
-    const RecordFolder real(home.path() / "records");
-    const RecordFolder virtualDevices(virtualRecordsFolder(real.path()));
+    const auto start = std::chrono::system_clock::now();
+    const std::size_t size = recordText(recordOf(start, "10")).size();
+    const RecordFolder real(home.path() / "records", RecordsInBound * size);
+    const RecordFolder virtualDevices(virtualRecordsFolder(real.path()), RecordsInBound * size);
     EXPECT_EQ(virtualDevices.path(), real.path() / "virtual");
     EXPECT_TRUE(virtualRecordsFolder({}).empty());  // no folder for records, none for these
 
-    const auto start = std::chrono::system_clock::now();
     ASSERT_TRUE(real.save(recordOf(start, "real")));
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 10; i < 35; ++i) {  // outcomes of two digits: records of one size
         ASSERT_TRUE(
-            virtualDevices.save(recordOf(start + std::chrono::seconds(1 + i), std::to_string(i))));
+            virtualDevices.save(recordOf(start + std::chrono::seconds(i), std::to_string(i))));
     }
     const std::vector<std::filesystem::path> realOnes = real.records();
     ASSERT_EQ(realOnes.size(), 1u);
     EXPECT_EQ(readRecordSummary(realOnes.front())->outcome, "real");
     const std::vector<std::filesystem::path> virtualOnes = virtualDevices.records();
-    ASSERT_EQ(virtualOnes.size(), RecordsKept);
-    EXPECT_EQ(readRecordSummary(virtualOnes.front())->outcome, "24");
-    EXPECT_EQ(readRecordSummary(virtualOnes.back())->outcome, "5");
+    ASSERT_EQ(virtualOnes.size(), static_cast<std::size_t>(RecordsInBound));
+    EXPECT_EQ(readRecordSummary(virtualOnes.front())->outcome, "34");
+    EXPECT_EQ(readRecordSummary(virtualOnes.back())->outcome, "15");
 }
 
 namespace {
@@ -505,14 +662,19 @@ class FolderHolding : public ::testing::TestWithParam<FolderCase> {};
 
 // Whatever lies in the records folder beside the records, the listing holds every record and
 // nothing else, and a save removes no more than its rotation and stale scratch files say. The
-// folder holds RecordsKept - 1 records of 2020, written half before the case's entries and half
+// folder holds RecordsInBound - 1 records of 2020, written half before the case's entries and half
 // after them (so that some entries come before some records whether the folder lists in the order
-// the entries were made, its reverse, or by a hash of their names); the entries are of 2019,
-// older: taken for records, they would be the ones rotated away.
+// the entries were made, its reverse, or by a hash of their names), and its bound holds them and
+// the one saved; the entries are of 2019, older: taken for records, they would be the ones
+// rotated away.
 TEST_P(FolderHolding, ListsRecordsAloneAndRemovesNoMoreThanItShould) {
     const FolderCase& c = GetParam();
     TempDir home;
-    const RecordFolder folder(home.path() / "records");
+    constexpr int Before = RecordsInBound - 1;
+    const auto now = std::chrono::system_clock::now();
+    const RecordFolder folder(home.path() / "records",
+                              Before * recordText(recordOf({}, oldRecordName(0))).size() +
+                                  recordText(recordOf(now, "new")).size());
     std::filesystem::create_directories(folder.path());
     const std::filesystem::path elsewhere = home.file("elsewhere.txt");
     TempDir::write(elsewhere, {'k', 'e', 'e', 'p'});
@@ -524,7 +686,6 @@ TEST_P(FolderHolding, ListsRecordsAloneAndRemovesNoMoreThanItShould) {
             records.push_back(oldRecordName(i));
         }
     };
-    constexpr int Before = static_cast<int>(RecordsKept) - 1;
     writeRecords(0, Before / 2);
     for (const Entry& entry : c.entries) {
         plant(folder.path(), entry, elsewhere);
@@ -535,8 +696,7 @@ TEST_P(FolderHolding, ListsRecordsAloneAndRemovesNoMoreThanItShould) {
     std::sort(records.rbegin(), records.rend());
     EXPECT_EQ(namesOf(folder.records()), records);
 
-    const std::optional<std::filesystem::path> saved =
-        folder.save(recordOf(std::chrono::system_clock::now(), "new"));
+    const std::optional<std::filesystem::path> saved = folder.save(recordOf(now, "new"));
     ASSERT_TRUE(saved);
     records.insert(records.begin(), saved->filename().string());
     std::erase_if(records, [&c](const std::string& name) {

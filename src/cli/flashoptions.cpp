@@ -32,7 +32,7 @@ CLI::Option* valueOption(CLI::App& app, const std::string& name, std::vector<std
 // What the command line gave, before it is checked. Each list holds one entry per time its
 // option was given, in order, an empty one for an option given without its value.
 struct Given {
-    std::vector<std::string> ports, presets, traces, languages, devices, expects, jobs;
+    std::vector<std::string> ports, presets, traces, languages, devices, expects, jobs, serials;
     std::vector<std::string> commands;
     std::vector<std::string> extras;
 };
@@ -54,7 +54,8 @@ std::optional<std::string> readArguments(const std::vector<std::string>& args,
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     const std::pair<const char*, std::vector<std::string>*> valued[] = {
         {"--port", &given.ports},     {"--trace", &given.traces},   {"--lang", &given.languages},
-        {"--device", &given.devices}, {"--expect", &given.expects}, {"--jobs", &given.jobs}};
+        {"--device", &given.devices}, {"--expect", &given.expects}, {"--jobs", &given.jobs},
+        {"--serial", &given.serials}};
     for (const auto& [name, values] : valued) {
         valueOption(app, name, *values);
     }
@@ -205,6 +206,16 @@ std::optional<Message> checkTheRest(const Given& given, FlashOptions& options) {
     }
     if (options.last && options.command != "records") {
         return text(LastNeedsRecords);
+    }
+    if (!given.serials.empty()) {
+        const std::optional<std::uint32_t> serial = number(given.serials.back());
+        if (!serial || *serial > 0xFFFF) {
+            return text(SerialNeedsNumber);
+        }
+        if (options.command != "records") {
+            return text(SerialNeedsRecords);
+        }
+        options.serial = static_cast<std::uint16_t>(*serial);
     }
     if (options.command.empty() && !options.help && !options.version) {
         return text(CommandNeeded);

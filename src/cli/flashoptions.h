@@ -26,7 +26,8 @@ struct FlashOptions {
     std::string command;        // image, info, update, list or records
     bool yes = false;
     bool json = false;
-    bool last = false;  // records: the newest one, whole
+    bool last = false;                    // records: the newest one, whole
+    std::optional<std::uint16_t> serial;  // records --serial N: those of that device alone
     bool help = false;
     bool version = false;
 

@@ -1,6 +1,7 @@
 #include "recordlist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,35 @@ std::vector<Listed> recordsOfBoth(const std::filesystem::path& folder) {
     return listed;
 }
 
+// The records whose device has the serial number, as the record names it ("4661"). A record whose
+// head cannot be read names none.
+std::vector<Listed> recordsOfSerial(const std::vector<Listed>& listed, std::uint16_t serial) {
+    std::vector<Listed> found;
+    for (const Listed& each : listed) {
+        const std::optional<RecordSummary> summary = readRecordSummary(each.file);
+        if (!summary) {
+            continue;
+        }
+        const std::string& text = summary->serial;
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!text.empty() && error == std::errc() && end == text.data() + text.size() &&
+            value == serial) {
+            found.push_back(each);
+        }
+    }
+    return found;
+}
+
+// What is said when no record is listed: none in the folder, or none of the serial number asked
+// for.
+std::string noneListed(const FlashOptions& options, const std::filesystem::path& folder) {
+    return options.serial ? say(NoRecordsOfSerial, options.language)
+                                .arg(std::to_string(*options.serial), utf8(folder))
+                                .str()
+                          : say(NoRecords, options.language).arg(utf8(folder)).str();
+}
+
 // --last: the newest record of a real device that can be read, whole. Support asks for it after an
 // update went wrong, and a try of the demo or of --simulate since then must not hide it. Only
 // when no real device has left one is the newest virtual one printed, said so before it.
@@ -81,7 +111,7 @@ int printLast(const std::vector<Listed>& listed, const std::filesystem::path& fo
         }
     }
     if (!options.json) {
-        out << say(NoRecords, options.language).arg(utf8(folder)).str() << "\n";
+        out << noneListed(options, folder) << "\n";
     }
     return ExitSuccess;
 }
@@ -98,11 +128,16 @@ int listRecords(const FlashOptions& options, const std::filesystem::path& folder
         }
         return ExitSuccess;
     }
-    const std::vector<Listed> files = recordsOfBoth(folder);
+    const std::vector<Listed> files = options.serial
+                                          ? recordsOfSerial(recordsOfBoth(folder), *options.serial)
+                                          : recordsOfBoth(folder);
     report.set("folder", utf8(folder));
+    if (options.serial) {
+        report.set("serial", std::to_string(*options.serial));
+    }
     if (files.empty()) {
         if (!options.json) {
-            out << say(NoRecords, language).arg(utf8(folder)).str() << "\n";
+            out << noneListed(options, folder) << "\n";
         }
         report.set("records", nlohmann::json::array());
         return ExitSuccess;
@@ -112,7 +147,11 @@ int listRecords(const FlashOptions& options, const std::filesystem::path& folder
     }
     nlohmann::json entries = nlohmann::json::array();
     if (!options.json) {
-        out << say(RecordsIn, language).arg(utf8(folder)).str() << "\n";
+        out << (options.serial ? say(RecordsOfSerialIn, language)
+                                     .arg(std::to_string(*options.serial), utf8(folder))
+                                     .str()
+                               : say(RecordsIn, language).arg(utf8(folder)).str())
+            << "\n";
     }
     for (const auto& [file, isVirtual] : files) {
         const std::optional<RecordSummary> summary = readRecordSummary(file);

@@ -28,4 +28,16 @@ inline constexpr Texts LastIsVirtual{
 inline constexpr Texts LastNeedsRecords{.danish = "--last hører til kommandoen records",
                                         .english = "--last goes with the command records"};
 
+// records --serial N: the records of one device.
+inline constexpr Texts RecordsOfSerialIn{
+    .danish = "Opdateringslog for serienummer %1 i %2, nyeste først:",
+    .english = "Update records of serial number %1 in %2, newest first:"};
+inline constexpr Texts NoRecordsOfSerial{.danish = "Ingen opdateringslog for serienummer %1 i %2.",
+                                         .english = "No update records of serial number %1 in %2."};
+inline constexpr Texts SerialNeedsNumber{
+    .danish = "--serial kræver et serienummer: et helt tal fra 0 til 65535",
+    .english = "--serial needs a serial number: a whole number from 0 to 65535"};
+inline constexpr Texts SerialNeedsRecords{.danish = "--serial hører til kommandoen records",
+                                          .english = "--serial goes with the command records"};
+
 }  // namespace zelmark::flashtext

@@ -16,6 +16,7 @@
 
 #include "localtime.h"
 #include "privatefiles.h"
+#include "recordrotation.h"
 
 namespace zelmark {
 
@@ -214,17 +215,14 @@ std::optional<std::filesystem::path> RecordFolder::save(const UpdateRecord& reco
                 break;
             }
         }
-        std::error_code error;
         if (!file) {
+            std::error_code error;
             std::filesystem::remove(*scratch, error);
             return std::nullopt;
         }
         // Listed after this record was written: what other writers saved meanwhile can only
-        // push the older records further out, never one of the newest RecordsKept.
-        const std::vector<std::filesystem::path> kept = records();
-        for (std::size_t i = RecordsKept; i < kept.size(); ++i) {
-            std::filesystem::remove(kept[i], error);
-        }
+        // push older records out, never this one while it is the newest.
+        rotateRecords(records(), bound_);
         return file;
     } catch (...) {
         return std::nullopt;  // out of memory, a name the system cannot take: no record
