@@ -75,42 +75,38 @@ TEST(Exchange, WindowSendsNothingToADeviceItDidNotCheck) {
         road.core.click(Control::GoBtn);  // UPDATE
     };
     const std::vector<std::string> calls = callsOfTheRoad(walk);
-    for (const ExchangePlace::Other other : EveryOther) {
-        for (unsigned before = 1; before <= calls.size(); ++before) {
-            SCOPED_TRACE(std::string(otherName(other)) + ", exchanged just before call " +
-                         std::to_string(before) + ", " + calls[before - 1]);
-            VirtualClock clock;
-            ExchangePlace place(clock, other);
-            place.place.exchangeBefore = before;
-            WindowRoad road(clock, place);
+    forEveryExchange(calls, [&](ExchangePlace::Other other, unsigned before) {
+        VirtualClock clock;
+        ExchangePlace place(clock, other);
+        place.place.exchangeBefore = before;
+        WindowRoad road(clock, place);
+        road.core.tick();
+        // A tick may already have read and shown B: then this press is B's own. A plugged
+        // in again is the device checked, read again, and may be updated at once.
+        const bool b = other != ExchangePlace::Other::TheSameAgain;
+        const bool bShown = b && road.at(Control::Lap3).caption == "4661";
+        road.core.click(Control::GoBtn);  // UPDATE
+        if (!bShown && !(!b && road.core.step() == StepUnplug)) {
+            EXPECT_TRUE(place.otherGotNothing());
+            EXPECT_FALSE(place.a.flashEquals(embeddedImage()));
+            // Within two ticks the window shows the device now there, with its verdict; UPDATE
+            // must be pressed again.
             road.core.tick();
-            // A tick may already have read and shown B: then this press is B's own. A plugged
-            // in again is the device checked, read again, and may be updated at once.
-            const bool b = other != ExchangePlace::Other::TheSameAgain;
-            const bool bShown = b && road.at(Control::Lap3).caption == "4661";
-            road.core.click(Control::GoBtn);  // UPDATE
-            if (!bShown && !(!b && road.core.step() == StepUnplug)) {
-                EXPECT_TRUE(place.otherGotNothing());
-                EXPECT_FALSE(place.a.flashEquals(embeddedImage()));
-                // Within two ticks the window shows the device now there, with its verdict; UPDATE
-                // must be pressed again.
-                road.core.tick();
-                road.core.tick();
-                EXPECT_EQ(road.at(Control::Lap3).caption, b ? "4661" : "4660");
-                ASSERT_TRUE(road.at(Control::GoBtn).enabled);
-                road.core.click(Control::GoBtn);
-            }
-            // A device that fits, checked itself, is updated; one of another model is refused
-            // and gets nothing.
-            if (other == ExchangePlace::Other::OtherModel) {
-                EXPECT_EQ(road.at(Control::Comment).caption, english(TxtWrongModel));
-                EXPECT_TRUE(place.otherGotNothing());
-            } else {
-                EXPECT_EQ(road.core.step(), StepUnplug);
-                EXPECT_TRUE((b ? place.b : place.a).flashEquals(embeddedImage()));
-            }
+            road.core.tick();
+            EXPECT_EQ(road.at(Control::Lap3).caption, b ? "4661" : "4660");
+            ASSERT_TRUE(road.at(Control::GoBtn).enabled);
+            road.core.click(Control::GoBtn);
         }
-    }
+        // A device that fits, checked itself, is updated; one of another model is refused
+        // and gets nothing.
+        if (other == ExchangePlace::Other::OtherModel) {
+            EXPECT_EQ(road.at(Control::Comment).caption, english(TxtWrongModel));
+            EXPECT_TRUE(place.otherGotNothing());
+        } else {
+            EXPECT_EQ(road.core.step(), StepUnplug);
+            EXPECT_TRUE((b ? place.b : place.a).flashEquals(embeddedImage()));
+        }
+    });
 }
 
 // The exchange between two ticks, and within one: the window sees A's handle dead at its next
@@ -191,37 +187,33 @@ TEST(Exchange, ToolSendsNothingToADeviceItDidNotCheck) {
         EXPECT_EQ(runTool(clock, place, {"update", "--yes"}).code, ExitSuccess);
     };
     const std::vector<std::string> calls = callsOfTheRoad(walk);
-    for (const ExchangePlace::Other other : EveryOther) {
-        for (unsigned before = 1; before <= calls.size(); ++before) {
-            SCOPED_TRACE(std::string(otherName(other)) + ", exchanged just before call " +
-                         std::to_string(before) + ", " + calls[before - 1]);
-            VirtualClock clock;
-            ExchangePlace place(clock, other);
-            place.place.exchangeBefore = before;
-            const ToolRun run = runTool(clock, place, {"update", "--yes"});
-            EXPECT_TRUE(place.otherGotNothing()) << run.out << run.err;
-            if (other == ExchangePlace::Other::TheSameAgain) {
-                // Read again, A is updated; gone in the middle of its check, it is said so.
-                if (run.code == ExitSuccess) {
-                    EXPECT_TRUE(place.a.flashEquals(embeddedImage()));
-                } else {
-                    EXPECT_EQ(run.code, ExitNoDevice) << run.err;
-                }
-                continue;
-            }
-            EXPECT_FALSE(place.a.flashEquals(embeddedImage()));
-            if (run.code == ExitNotSent) {
-                EXPECT_TRUE(contains(run.err,
-                                     "Nothing was sent: another Zelmark (serial 4661) "
-                                     "answered in place of the one checked (serial "
-                                     "4660)."))
-                    << run.err;
+    forEveryExchange(calls, [&](ExchangePlace::Other other, unsigned before) {
+        VirtualClock clock;
+        ExchangePlace place(clock, other);
+        place.place.exchangeBefore = before;
+        const ToolRun run = runTool(clock, place, {"update", "--yes"});
+        EXPECT_TRUE(place.otherGotNothing()) << run.out << run.err;
+        if (other == ExchangePlace::Other::TheSameAgain) {
+            // Read again, A is updated; gone in the middle of its check, it is said so.
+            if (run.code == ExitSuccess) {
+                EXPECT_TRUE(place.a.flashEquals(embeddedImage()));
             } else {
-                EXPECT_EQ(run.code, ExitNoDevice) << run.err;  // gone during its check
-                EXPECT_TRUE(contains(run.err, "the device went away")) << run.err;
+                EXPECT_EQ(run.code, ExitNoDevice) << run.err;
             }
+            return;
         }
-    }
+        EXPECT_FALSE(place.a.flashEquals(embeddedImage()));
+        if (run.code == ExitNotSent) {
+            EXPECT_TRUE(contains(run.err,
+                                 "Nothing was sent: another Zelmark (serial 4661) "
+                                 "answered in place of the one checked (serial "
+                                 "4660)."))
+                << run.err;
+        } else {
+            EXPECT_EQ(run.code, ExitNoDevice) << run.err;  // gone during its check
+            EXPECT_TRUE(contains(run.err, "the device went away")) << run.err;
+        }
+    });
 }
 
 // The report names both: the device checked and the one that answered in its place.
@@ -259,32 +251,28 @@ TEST(Exchange, BenchSendsNothingToADeviceItDidNotCheck) {
         EXPECT_EQ(benchOf(clock, place).first.code, ExitSuccess);
     };
     const std::vector<std::string> calls = callsOfTheRoad(walk);
-    for (const ExchangePlace::Other other : EveryOther) {
-        for (unsigned before = 1; before <= calls.size(); ++before) {
-            SCOPED_TRACE(std::string(otherName(other)) + ", exchanged just before call " +
-                         std::to_string(before) + ", " + calls[before - 1]);
-            VirtualClock clock;
-            ExchangePlace place(clock, other);
-            place.place.exchangeBefore = before;
-            const auto [run, c] = benchOf(clock, place);
-            EXPECT_TRUE(place.otherGotNothing()) << run.out << run.err;
-            if (run.code == ExitBenchStopped) {  // gone in the middle of its check
-                EXPECT_EQ(c->device().stats().framesReceived, 0u);
-                continue;
-            }
-            EXPECT_TRUE(c->flashEquals(embeddedImage()));
-            if (other == ExchangePlace::Other::TheSameAgain) {
-                EXPECT_EQ(run.code, ExitSuccess) << run.out;
-                EXPECT_TRUE(place.a.flashEquals(embeddedImage()));
-                continue;
-            }
-            EXPECT_EQ(run.code, ExitSomeUpdated) << run.out;
-            EXPECT_TRUE(contains(run.out,
-                                 "not sent: another device (serial 4661) answered in "
-                                 "its place"))
-                << run.out;
+    forEveryExchange(calls, [&](ExchangePlace::Other other, unsigned before) {
+        VirtualClock clock;
+        ExchangePlace place(clock, other);
+        place.place.exchangeBefore = before;
+        const auto [run, c] = benchOf(clock, place);
+        EXPECT_TRUE(place.otherGotNothing()) << run.out << run.err;
+        if (run.code == ExitBenchStopped) {  // gone in the middle of its check
+            EXPECT_EQ(c->device().stats().framesReceived, 0u);
+            return;
         }
-    }
+        EXPECT_TRUE(c->flashEquals(embeddedImage()));
+        if (other == ExchangePlace::Other::TheSameAgain) {
+            EXPECT_EQ(run.code, ExitSuccess) << run.out;
+            EXPECT_TRUE(place.a.flashEquals(embeddedImage()));
+            return;
+        }
+        EXPECT_EQ(run.code, ExitSomeUpdated) << run.out;
+        EXPECT_TRUE(contains(run.out,
+                             "not sent: another device (serial 4661) answered in "
+                             "its place"))
+            << run.out;
+    });
 }
 
 namespace {

@@ -208,23 +208,19 @@ TEST_F(WindowFixture, ExchangedDeviceGetsNothingItWasNotCheckedFor) {
     road(dry);
     const std::vector<std::string> calls = dry.place.counted;
     ASSERT_FALSE(calls.empty());
-    for (const ExchangePlace::Other other : EveryOther) {
-        for (unsigned before = 1; before <= calls.size(); ++before) {
-            SCOPED_TRACE(std::string(otherName(other)) + ", exchanged just before call " +
-                         std::to_string(before) + ", " + calls[before - 1]);
-            ExchangePlace place(clock, other);
-            place.place.exchangeBefore = before;
-            const std::string shown = road(place);
-            if (other == ExchangePlace::Other::OtherModel) {
-                EXPECT_EQ(shown, catalogueText(TxtWrongModel, LangEnglish));
-                EXPECT_TRUE(place.otherGotNothing());
-            } else {
-                EXPECT_EQ(shown, catalogueText(TxtRemoveCable, LangEnglish));
-                const bool b = other != ExchangePlace::Other::TheSameAgain;
-                EXPECT_TRUE((b ? place.b : place.a).flashEquals(embeddedImage()));
-            }
+    forEveryExchange(calls, [&](ExchangePlace::Other other, unsigned before) {
+        ExchangePlace place(clock, other);
+        place.place.exchangeBefore = before;
+        const std::string shown = road(place);
+        if (other == ExchangePlace::Other::OtherModel) {
+            EXPECT_EQ(shown, catalogueText(TxtWrongModel, LangEnglish));
+            EXPECT_TRUE(place.otherGotNothing());
+        } else {
+            EXPECT_EQ(shown, catalogueText(TxtRemoveCable, LangEnglish));
+            const bool b = other != ExchangePlace::Other::TheSameAgain;
+            EXPECT_TRUE((b ? place.b : place.a).flashEquals(embeddedImage()));
         }
-    }
+    });
 }
 
 // GoBtn is the default button: when it is enabled again after an exchange, it has the keyboard

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,3 +79,16 @@ inline constexpr ExchangePlace::Other EveryOther[] = {ExchangePlace::Other::Othe
                                                       ExchangePlace::Other::FittingOtherSerial,
                                                       ExchangePlace::Other::TheSameAgain};
 const char* otherName(ExchangePlace::Other other);
+
+// The rows of an exchange table: each other device, exchanged just before each of the road's
+// calls in turn, with a trace that names both.
+template <typename Row>
+void forEveryExchange(const std::vector<std::string>& calls, Row row) {
+    for (const ExchangePlace::Other other : EveryOther) {
+        for (unsigned before = 1; before <= calls.size(); ++before) {
+            SCOPED_TRACE(std::string(otherName(other)) + ", exchanged just before call " +
+                         std::to_string(before) + ", " + calls[before - 1]);
+            row(other, before);
+        }
+    }
+}
