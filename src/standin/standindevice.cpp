@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "zelmarkpresets.h"
 
@@ -154,7 +156,7 @@ std::size_t StandInDevice::inPlace(unsigned place) const {
 }
 
 void StandInDevice::callComing(const char* call, std::optional<std::size_t> device) {
-    std::vector<std::size_t> due;
+    std::vector<std::pair<std::size_t, unsigned>> due;  // the device, and its count of the call
     {
         const std::lock_guard lock(countMutex_);
         for (std::size_t number = 0; number < units_.size(); ++number) {
@@ -163,12 +165,12 @@ void StandInDevice::callComing(const char* call, std::optional<std::size_t> devi
             if (unit.config.exchangeBefore && !unit.exchanged && concerned &&
                 exchangeDue(unit, call)) {
                 unit.exchanged = true;
-                due.push_back(number);
+                due.emplace_back(number, unit.calls[call]);
             }
         }
     }
-    for (const std::size_t number : due) {
-        exchange(number, call);
+    for (const auto& [number, count] : due) {
+        exchange(number, call, count);
     }
 }
 
@@ -190,12 +192,11 @@ bool StandInDevice::exchangeDue(Unit& unit, const std::string& call) {
 
 // The device's cable pulled for good (its handles die with it), the replacement plugged in at
 // once in its place: on the bus it stands right after it, so it takes its number.
-void StandInDevice::exchange(std::size_t number, const std::string& call) {
+void StandInDevice::exchange(std::size_t number, const std::string& call, unsigned count) {
     Unit& gone = *units_[number];
     Unit& comes = *units_[number + 1];
-    const std::string moment = "exchanged just before " + call + " (call " +
-                               std::to_string(gone.calls[call]) + " that concerned device " +
-                               std::to_string(gone.place) + ")";
+    const std::string moment = "exchanged just before " + call + " (call " + std::to_string(count) +
+                               " that concerned device " + std::to_string(gone.place) + ")";
     bus_.act(number, [&](VirtualZelmark& device) {
         device.unplug();
         gone.log << "stand-in: " << moment << ": this device is gone from the bus\n";

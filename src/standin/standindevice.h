@@ -111,7 +111,7 @@ private:
     std::size_t inPlace(unsigned place) const;
     // Counts a call for the device, and tells whether its exchange is due now.
     bool exchangeDue(Unit& unit, const std::string& call);
-    void exchange(std::size_t device, const std::string& call);
+    void exchange(std::size_t device, const std::string& call, unsigned count);
     // A line in every device's log, written as each device's own lines are.
     void logEverywhere(const std::string& line);
 
