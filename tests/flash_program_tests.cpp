@@ -659,8 +659,10 @@ class ExchangedDevice
 // its first block frame (exchangemoments.h), on the stand-in library: B never gets the update
 // command nor a block frame, A gets no image, and the tool says what happened. On one device it
 // names the device that answered in A's place, or says A went away during its check. On a bench
-// of two, device 0 is exchanged and device 1 (C) beside it is updated all the same; a device gone
-// during its check stops the bench before anything is sent.
+// of two, device 0 is exchanged for a B whose USB bridge carries A's serial number (bridges may
+// leave the factory with the same one), so that A's station, which follows its device by that
+// number, finds B and must tell it from A by its identity; device 1 (C) beside it is updated all
+// the same. A device gone during its check stops the bench before anything is sent.
 TEST_P(ExchangedDevice, GetsNothingItWasNotCheckedFor) {
     const auto& [moment, other] = GetParam();
     if (moment.oneDevice) {
@@ -707,11 +709,19 @@ TEST_P(ExchangedDevice, GetsNothingItWasNotCheckedFor) {
             flashHoldsImage(TempDir::read(dir.file("flash-1.bin")), embeddedImage());
         if (moment.duringCheck) {
             EXPECT_EQ(run.code, ExitBenchStopped) << run.out << run.err;
+            EXPECT_TRUE(contains(run.out,
+                                 "Device 0 (SiUSBXp.dll device 0) cannot be read: went "
+                                 "away.\nThe bench is stopped; nothing was sent."))
+                << run.out;
             EXPECT_FALSE(cUpdated);
             EXPECT_FALSE(exchange::gotUpdateOrBlock(textOf(dir.file("wire-1.log"))));
         } else {
             EXPECT_EQ(run.code, ExitSomeUpdated) << run.out << run.err;
             EXPECT_TRUE(cUpdated);
+            EXPECT_TRUE(contains(run.out,
+                                 "#0 SiUSBXp.dll device 0  4660  not sent: another device "
+                                 "(serial 4662) answered in its place"))
+                << run.out;
             EXPECT_TRUE(contains(run.out, "1 of 2 updated.")) << run.out;
         }
     }

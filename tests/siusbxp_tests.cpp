@@ -194,8 +194,9 @@ TEST(StandInSettings, ExchangeIsReadAndBadOnesAreReported) {
                   "exchangeBefore=SI_Write:2;flash=C:\\out\\flash.bin;log=C:\\out\\wire.log;"
                   "exchangeWith=other-model;exchangeWith=nosuch;exchangeWith=fit,colour=red");
     EXPECT_EQ(lone.problems,
-              (std::vector<std::string>{"exchangeWith=nosuch: PRESET or PRESET,serial=N",
-                                        "exchangeWith=fit,colour=red: PRESET or PRESET,serial=N"}));
+              (std::vector<std::string>{
+                  "exchangeWith=nosuch: PRESET[,serial=N][,usbSerial=TEXT]",
+                  "exchangeWith=fit,colour=red: PRESET[,serial=N][,usbSerial=TEXT]"}));
     const StandInConfig b = replacementConfig(lone, 0);
     EXPECT_EQ(b.preset, "other-model");
     EXPECT_EQ(b.serial, 4661);
@@ -204,18 +205,19 @@ TEST(StandInSettings, ExchangeIsReadAndBadOnesAreReported) {
     EXPECT_EQ(b.logPath, "C:\\out\\wire-new.log");
     EXPECT_FALSE(b.exchangeBefore);
 
-    // On a bench: device 0 alone is exchanged, for a fitting one of the serial number given.
+    // On a bench: device 0 alone is exchanged, for a fitting one of the serial numbers given.
     StandInConfig bench;
     applySettings(bench,
                   "devices=2;flash=C:\\out\\flash.bin;@0:exchangeBefore=SI_Read:1;"
-                  "@0:exchangeWith=fit,serial=4700");
+                  "@0:exchangeWith=fit,serial=4700,usbSerial=0001");
     EXPECT_TRUE(bench.problems.empty());
     EXPECT_TRUE(deviceConfig(bench, 0).exchangeBefore);
     EXPECT_FALSE(deviceConfig(bench, 1).exchangeBefore);
     const StandInConfig benchB = replacementConfig(bench, 0);
     EXPECT_EQ(benchB.preset, "fit");
     EXPECT_EQ(benchB.serial, 4700);
-    EXPECT_EQ(benchB.usbSerial, "0003");
+    EXPECT_EQ(benchB.usbSerial, "0001");
+    EXPECT_EQ(replacementConfig(bench, 1).usbSerial, "0004");
     EXPECT_EQ(benchB.flashPath, "C:\\out\\flash-0-new.bin");
 }
 

@@ -83,24 +83,31 @@ bool parseMoment(std::string_view text, ExchangeMoment& moment) {
     return true;
 }
 
-// "other-model,serial=4700".
+// "other-model,serial=4700,usbSerial=0001": a preset, then its own serial numbers if given.
 bool parseReplacement(std::string_view text, StandInConfig& config) {
-    const std::size_t comma = text.find(',');
+    std::size_t comma = text.find(',');
     const std::string_view preset = trimmed(text.substr(0, comma));
     if (!presetIdentity(preset)) {
         return false;
     }
     std::optional<std::uint16_t> serial;
-    if (comma != std::string_view::npos) {
-        const std::string_view rest = trimmed(text.substr(comma + 1));
+    std::optional<std::string> usbSerial;
+    while (comma != std::string_view::npos) {
+        text = text.substr(comma + 1);
+        comma = text.find(',');
+        const std::string_view option = trimmed(text.substr(0, comma));
         std::uint16_t number = 0;
-        if (rest.substr(0, 7) != "serial=" || !parseNumber(trimmed(rest.substr(7)), number)) {
+        if (option.substr(0, 7) == "serial=" && parseNumber(trimmed(option.substr(7)), number)) {
+            serial = number;
+        } else if (option.substr(0, 10) == "usbSerial=" && option.size() > 10) {
+            usbSerial = std::string(trimmed(option.substr(10)));
+        } else {
             return false;
         }
-        serial = number;
     }
     config.exchangePreset = preset;
     config.exchangeSerial = serial;
+    config.exchangeUsbSerial = usbSerial;
     return true;
 }
 
@@ -185,7 +192,7 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
         config.exchangeBefore = moment;
     } else if (key == "exchangeWith") {
         if (!parseReplacement(value, config)) {
-            return "PRESET or PRESET,serial=N";
+            return "PRESET[,serial=N][,usbSerial=TEXT]";
         }
     } else if (key == "flash") {
         config.flashPath = value;
@@ -287,7 +294,7 @@ StandInConfig replacementConfig(const StandInConfig& bench, unsigned device) {
     config.serial = config.exchangeSerial.value_or(static_cast<std::uint16_t>(4660 + number));
     char text[16];
     std::snprintf(text, sizeof text, "%04u", number + 1);
-    config.usbSerial = text;
+    config.usbSerial = config.exchangeUsbSerial.value_or(text);
     config.flashPath = markedPath(config.flashPath, "new");
     config.logPath = markedPath(config.logPath, "new");
     config.exchangeBefore.reset();

@@ -53,10 +53,12 @@
 //                      pulled for good, its handles die (every call on them fails as on a device
 //                      that went away) and it is gone from the bus; the other device is plugged in
 //                      at once and takes its number on the bus
-//   exchangeWith=PRESET[,serial=N]
-//                      the device put in its place: its preset (default fit) and its own serial
-//                      number (default 4660 + devices + K, its bridge's USB serial number
-//                      devices + K + 1: 4661 and 0002 for a lone device). It writes its flash and
+//   exchangeWith=PRESET[,serial=N][,usbSerial=TEXT]
+//                      the device put in its place: its preset (default fit), its own serial
+//                      number (default 4660 + devices + K) and its bridge's USB serial number
+//                      (default devices + K + 1: 4661 and 0002 for a lone device; bridges that
+//                      left the factory with the same one may carry the exchanged device's own,
+//                      usbSerial=0001). It writes its flash and
 //                      its log to files of its own, the device's paths with "-new" before their
 //                      extension (flash-new.bin, on a bench flash-0-new.bin)
 //
@@ -99,6 +101,7 @@ struct StandInConfig {
     std::optional<ExchangeMoment> exchangeBefore;
     std::string exchangePreset = "fit";
     std::optional<std::uint16_t> exchangeSerial;
+    std::optional<std::string> exchangeUsbSerial;
     std::string flashPath;
     std::string logPath;
     unsigned devices = 1;

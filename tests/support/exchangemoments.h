@@ -67,10 +67,12 @@ struct Other {
 inline constexpr Other Others[] = {{"OtherModel", "other-model", false},
                                    {"FittingOtherSerial", "fit", true}};
 
-// The exchange's settings for the stand-in, for device K of a bench or for the lone device.
-inline std::string settings(const Moment& moment, const Other& other, const char* device = "") {
+// The exchange's settings for the stand-in, for device K of a bench ("@K:") or for the lone
+// device; options are added to what is put in its place (",usbSerial=0001").
+inline std::string settings(const Moment& moment, const Other& other, const char* device = "",
+                            const char* options = "") {
     return std::string(device) + "exchangeBefore=" + moment.setting + ";" + device +
-           "exchangeWith=" + other.preset + ";";
+           "exchangeWith=" + other.preset + options + ";";
 }
 
 // Whether a device's wire log shows it got the update command or a block frame.
