@@ -697,7 +697,7 @@ TEST_P(ExchangedDevice, GetsNothingItWasNotCheckedFor) {
         l.environment["ZELMARK_STANDIN"] =
             "devices=2;programmingUs=5000;flash=" + dir.file("flash.bin").string() +
             ";log=" + dir.file("wire.log").string() + ";" +
-            exchange::settings(moment, other, "@0:");
+            exchange::settings(moment, other, "@0:", ",usbSerial=0001");
         const Outcome run = runProgram(l);
         const std::string a = textOf(dir.file("wire-0.log"));
         const std::string b = textOf(dir.file("wire-0-new.log"));
@@ -709,10 +709,10 @@ TEST_P(ExchangedDevice, GetsNothingItWasNotCheckedFor) {
             flashHoldsImage(TempDir::read(dir.file("flash-1.bin")), embeddedImage());
         if (moment.duringCheck) {
             EXPECT_EQ(run.code, ExitBenchStopped) << run.out << run.err;
-            EXPECT_TRUE(contains(run.out,
+            EXPECT_TRUE(contains(run.err,
                                  "Device 0 (SiUSBXp.dll device 0) cannot be read: went "
                                  "away.\nThe bench is stopped; nothing was sent."))
-                << run.out;
+                << run.err;
             EXPECT_FALSE(cUpdated);
             EXPECT_FALSE(exchange::gotUpdateOrBlock(textOf(dir.file("wire-1.log"))));
         } else {
