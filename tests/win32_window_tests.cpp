@@ -264,11 +264,12 @@ TEST_F(StandInWindow, CablePulledDuringTheTransferIsSaidAndUpdateOffered) {
 }
 
 // The Zelmark checked (A, serial 4660) is exchanged for another (B, serial 4661) at each moment of
-// the window's road from its check to its first block frame (exchangemoments.h): between two
-// ticks, after the last tick before UPDATE, during UPDATE's transfer before its first block, or
-// during the check itself. B never gets the update command nor a block frame; within two ticks
-// the window shows B's values and verdict, and a fitting B gets the image only once UPDATE has
-// been pressed again.
+// the window's road from its check to its first block frame (exchangemoments.h): during the
+// check itself or between two ticks, where the window is left alone and its ticks find B; or
+// after the last tick before UPDATE (within one tick) and during UPDATE's transfer before its
+// first block, where UPDATE finds B. B never gets the update command nor a block frame; within two
+// ticks the window shows B's values and verdict, and a fitting B gets the image only once UPDATE
+// has been pressed again.
 class ExchangedInTheWindow
     : public StandInWindow,
       public ::testing::WithParamInterface<std::tuple<exchange::Moment, exchange::Other>> {
@@ -290,11 +291,11 @@ TEST_P(ExchangedInTheWindow, GetsNothingItWasNotCheckedFor) {
     };
     ASSERT_TRUE(updater->waitUntil([&] { return shows(L"4660") || shows(L"4661"); }))
         << narrow(*updater, Comment);
-    auto since = std::chrono::steady_clock::now();
-    if (updater->text(Lap3) == L"4660") {
+    // Left alone, the window finds B by its ticks; or UPDATE is pressed, and finds B in A's place.
+    const auto since = std::chrono::steady_clock::now();
+    if (updater->text(Lap3) == L"4660" && !moment.byTicks) {
         EXPECT_EQ(updater->text(GoBtn), catalogue(TxtUpdate));
-        since = std::chrono::steady_clock::now();
-        updater->click(GoBtn);  // UPDATE
+        updater->click(GoBtn);
     }
     const auto twoTicks = std::chrono::milliseconds(2 * PresenceIntervalMs);
     ASSERT_TRUE(updater->waitUntil([&] { return shows(L"4661"); }, twoTicks + 2s))
@@ -307,8 +308,9 @@ TEST_P(ExchangedInTheWindow, GetsNothingItWasNotCheckedFor) {
         EXPECT_EQ(updater->text(GoBtn), catalogue(TxtFinish));
         updater->click(GoBtn);
     } else {
-        const std::wstring comment = updater->text(Comment);
-        EXPECT_TRUE(comment == catalogue(TxtAnotherDevice) || comment == catalogue(TxtReadyWarning))
+        // A new arrival's warning, or UPDATE's word that another device answered.
+        EXPECT_EQ(updater->text(Comment),
+                  catalogue(moment.byTicks ? TxtReadyWarning : TxtAnotherDevice))
             << narrow(*updater, Comment);
         EXPECT_EQ(updater->text(GoBtn), catalogue(TxtUpdate));
         updater->click(GoBtn);  // UPDATE again: now for B, checked itself

@@ -27,21 +27,26 @@ struct Moment {
     bool oneDevice;       // of zelmark-flash update on one device
     bool bench;           // of zelmark-flash update --all, for one device of the bench
     bool duringCheck;     // before the check has read its reply
+    // The window finds B by its presence monitor's ticks, without a press: A left and B arrived.
+    // Otherwise the exchange comes after UPDATE was pressed, and UPDATE finds B in A's place.
+    bool byTicks;
     friend void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
 };
 
 inline constexpr Moment Moments[] = {
-    {"CheckWaitsForTheReply", "SI_CheckRXQueue:1,after=SI_Write:1", true, true, true, true},
-    {"CheckReadsTheReply", "SI_Read:1,after=SI_Write:1", true, true, true, true},
+    {"CheckWaitsForTheReply", "SI_CheckRXQueue:1,after=SI_Write:1", true, true, true, true, true},
+    {"CheckReadsTheReply", "SI_Read:1,after=SI_Write:1", true, true, true, true, true},
     // The window only: the presence monitor's look at its next tick, the cable exchanged between
     // two ticks (or, when a tick comes while the reply is read, during the check).
-    {"BetweenTwoTicks", "SI_GetNumDevices:1,after=SI_Write:1", true, false, false, false},
+    {"BetweenTwoTicks", "SI_GetNumDevices:1,after=SI_Write:1", true, false, false, false, true},
     // The first call of the transfer: in the window the cable was exchanged after the last tick,
-    // before UPDATE, within one tick.
-    {"TransferSetsTheBaudRate", "SI_SetBaudRate:2", true, true, true, false},
-    {"TransferTimeoutsPutInForce", "SI_SetTimeouts:1,after=SI_Write:1", true, true, false, false},
-    {"UpdateCommand", "SI_Write:2", true, true, true, false},
-    {"QueueBeforeTheFirstBlock", "SI_CheckRXQueue:1,after=SI_Write:2", true, true, true, false},
+    // before UPDATE reached the device, within one tick.
+    {"TransferSetsTheBaudRate", "SI_SetBaudRate:2", true, true, true, false, false},
+    {"TransferTimeoutsPutInForce", "SI_SetTimeouts:1,after=SI_Write:1", true, true, false, false,
+     false},
+    {"UpdateCommand", "SI_Write:2", true, true, true, false, false},
+    {"QueueBeforeTheFirstBlock", "SI_CheckRXQueue:1,after=SI_Write:2", true, true, true, false,
+     false},
 };
 
 // The moments on the road of a program (or of either of two).
