@@ -109,7 +109,11 @@ template <typename Concerns, typename Body>
 DWORD served(Call call, Concerns concerns, Body body) {
     StandInDevice& standIn = theDevice();
     const char* name = callName(call);
-    standIn.callComing(name, concerns(standIn));
+    // Which device a call concerns is only looked for while an exchange waits: finding the device
+    // at a number waits for every device's calls that run meanwhile.
+    if (standIn.exchangeWaits()) {
+        standIn.callComing(name, concerns(standIn));
+    }
     const bool alone = standIn.beginCall(name);
     const DWORD status = alone ? body(standIn) : libraryStatus(call, SiIoFailed);
     standIn.endCall(name);

@@ -63,6 +63,7 @@ StandInDevice::StandInDevice(std::string_view settings, std::filesystem::path se
         if (!exchanging) {
             continue;
         }
+        ++exchangesWaiting_;
         // The device for its place, waiting beside it until the exchange.
         auto replacement = std::make_unique<Unit>(clock_);
         replacement->config = replacementConfig(config_, number);
@@ -165,6 +166,7 @@ void StandInDevice::callComing(const char* call, std::optional<std::size_t> devi
             if (unit.config.exchangeBefore && !unit.exchanged && concerned &&
                 exchangeDue(unit, call)) {
                 unit.exchanged = true;
+                --exchangesWaiting_;
                 due.emplace_back(number, unit.calls[call]);
             }
         }

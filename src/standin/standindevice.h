@@ -83,6 +83,8 @@ public:
     // device whose exchange was set for this call is exchanged now, before the call is served.
     static constexpr std::size_t EveryDevice = static_cast<std::size_t>(-1);
     void callComing(const char* call, std::optional<std::size_t> device);
+    // Whether a device is still to be exchanged.
+    bool exchangeWaits() const { return exchangesWaiting_ > 0; }
 
     // Plugs or unplugs a cable when the settings file's setting for it has changed since it was
     // last read.
@@ -122,6 +124,7 @@ private:
     VirtualBus bus_;
     std::mutex fileMutex_;
     std::mutex countMutex_;  // the calls counted for the exchanges
+    std::atomic<unsigned> exchangesWaiting_ = 0;
     // The calls running now, under library=strict.
     std::mutex callsMutex_;
     std::vector<const char*> running_;
