@@ -292,15 +292,14 @@ TEST_P(ExchangedInTheWindow, GetsNothingItWasNotCheckedFor) {
     ASSERT_TRUE(updater->waitUntil([&] { return shows(L"4660") || shows(L"4661"); }))
         << narrow(*updater, Comment);
     // Left alone, the window finds B by its ticks; or UPDATE is pressed, and finds B in A's place.
-    const auto since = std::chrono::steady_clock::now();
     if (updater->text(Lap3) == L"4660" && !moment.byTicks) {
         EXPECT_EQ(updater->text(GoBtn), catalogue(TxtUpdate));
         updater->click(GoBtn);
     }
+    // Two ticks, and time for B's check and for wine to show it.
     const auto twoTicks = std::chrono::milliseconds(2 * PresenceIntervalMs);
     ASSERT_TRUE(updater->waitUntil([&] { return shows(L"4661"); }, twoTicks + 2s))
         << narrow(*updater, Comment) << ", serial " << narrow(*updater, Lap3);
-    EXPECT_LE(std::chrono::steady_clock::now() - since, twoTicks + 2s);
     EXPECT_NE(wireOf("wire.log").find("exchanged just before"), std::string::npos);
     EXPECT_FALSE(exchange::gotUpdateOrBlock(wireOf("wire-new.log"))) << wireOf("wire-new.log");
     if (!other.fits) {
