@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "flashprocess.h"
 #include "flashtool.h"
@@ -19,6 +23,7 @@
 #include "tempdir.h"
 #include "textcatalogue.h"
 #ifdef _WIN32
+#include "exchangemoments.h"
 #include "firmwareimage.h"
 #include "zelmarkemulator.h"
 #else
@@ -637,6 +642,99 @@ TEST_P(StandInRun, BenchOfThreeZelmarks) {
     }
     EXPECT_FALSE(flashHoldsImage(TempDir::read(dir.file("flash-2.bin")), embeddedImage()));
 }
+
+namespace {
+
+std::string textOf(const std::filesystem::path& file) {
+    const std::vector<std::uint8_t> bytes = TempDir::read(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ExchangedDevice
+    : public ::testing::TestWithParam<std::tuple<exchange::Moment, exchange::Other>> {};
+
+}  // namespace
+
+// The Zelmark checked is exchanged for another (B) at each moment of the road from its check to
+// its first block frame (exchangemoments.h), on the stand-in library: B never gets the update
+// command nor a block frame, A gets no image, and the tool says what happened. On one device it
+// names the device that answered in A's place, or says A went away during its check. On a bench
+// of two, device 0 is exchanged for a B whose USB bridge carries A's serial number (bridges may
+// leave the factory with the same one), so that A's station, which follows its device by that
+// number, finds B and must tell it from A by its identity; device 1 (C) beside it is updated all
+// the same. A device gone during its check stops the bench before anything is sent.
+TEST_P(ExchangedDevice, GetsNothingItWasNotCheckedFor) {
+    const auto& [moment, other] = GetParam();
+    if (moment.oneDevice) {
+        SCOPED_TRACE("update on one device");
+        TempDir dir;
+        Launch l{{"update", "--yes"}};
+        l.environment["ZELMARK_STANDIN"] =
+            "programmingUs=5000;flash=" + dir.file("flash.bin").string() +
+            ";log=" + dir.file("wire.log").string() + ";" + exchange::settings(moment, other);
+        const Outcome run = runProgram(l);
+        const std::string a = textOf(dir.file("wire.log"));
+        const std::string b = textOf(dir.file("wire-new.log"));
+        EXPECT_TRUE(contains(a, "exchanged just before")) << a;
+        EXPECT_FALSE(exchange::gotUpdateOrBlock(b)) << b;
+        EXPECT_FALSE(flashHoldsImage(TempDir::read(dir.file("flash.bin")), embeddedImage()));
+        EXPECT_FALSE(flashHoldsImage(TempDir::read(dir.file("flash-new.bin")), embeddedImage()));
+        if (moment.duringCheck) {
+            EXPECT_EQ(run.code, ExitNoDevice) << run.out << run.err;
+            EXPECT_TRUE(contains(run.err, "the device went away")) << run.err;
+        } else {
+            EXPECT_EQ(run.code, ExitNotSent) << run.out << run.err;
+            EXPECT_TRUE(contains(run.err,
+                                 "Nothing was sent: another Zelmark (serial 4661) answered in "
+                                 "place of the one checked (serial 4660)."))
+                << run.err;
+        }
+    }
+    if (moment.bench) {
+        SCOPED_TRACE("update --all on a bench of two");
+        TempDir dir;
+        Launch l{{"update", "--all", "--yes"}};
+        l.environment["ZELMARK_STANDIN"] =
+            "devices=2;programmingUs=5000;flash=" + dir.file("flash.bin").string() +
+            ";log=" + dir.file("wire.log").string() + ";" +
+            exchange::settings(moment, other, "@0:", ",usbSerial=0001");
+        const Outcome run = runProgram(l);
+        const std::string a = textOf(dir.file("wire-0.log"));
+        const std::string b = textOf(dir.file("wire-0-new.log"));
+        EXPECT_TRUE(contains(a, "exchanged just before")) << a;
+        EXPECT_FALSE(exchange::gotUpdateOrBlock(b)) << b;
+        EXPECT_FALSE(flashHoldsImage(TempDir::read(dir.file("flash-0.bin")), embeddedImage()));
+        EXPECT_FALSE(flashHoldsImage(TempDir::read(dir.file("flash-0-new.bin")), embeddedImage()));
+        const bool cUpdated =
+            flashHoldsImage(TempDir::read(dir.file("flash-1.bin")), embeddedImage());
+        if (moment.duringCheck) {
+            EXPECT_EQ(run.code, ExitBenchStopped) << run.out << run.err;
+            EXPECT_TRUE(contains(run.err,
+                                 "Device 0 (SiUSBXp.dll device 0) cannot be read: went "
+                                 "away.\nThe bench is stopped; nothing was sent."))
+                << run.err;
+            EXPECT_FALSE(cUpdated);
+            EXPECT_FALSE(exchange::gotUpdateOrBlock(textOf(dir.file("wire-1.log"))));
+        } else {
+            EXPECT_EQ(run.code, ExitSomeUpdated) << run.out << run.err;
+            EXPECT_TRUE(cUpdated);
+            EXPECT_TRUE(contains(run.out,
+                                 "#0 SiUSBXp.dll device 0  4660  not sent: another device "
+                                 "(serial 4662) answered in its place"))
+                << run.out;
+            EXPECT_TRUE(contains(run.out, "1 of 2 updated.")) << run.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ExchangedDevice,
+    ::testing::Combine(::testing::ValuesIn(exchange::momentsOf(&exchange::Moment::oneDevice,
+                                                               &exchange::Moment::bench)),
+                       ::testing::ValuesIn(exchange::Others)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+    });
 
 TEST(FlashProgram, PortIsForLinux) {
     const Outcome run = runProgram({"--port", "COM3", "info"});

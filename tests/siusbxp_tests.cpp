@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +157,68 @@ TEST(StandInSettings, BenchDevicesHaveTheirOwn) {
     EXPECT_EQ(third.serial, 4660);
     EXPECT_EQ(third.usbSerial, "0001");
     EXPECT_EQ(third.flashPath, "C:\\out\\flash-2.bin");
+}
+
+// The exchange of a device: when (a call and its count, from the load or after another call)
+// and for which device (its preset, and its serial numbers and files of its own).
+TEST(StandInSettings, ExchangeIsReadAndBadOnesAreReported) {
+    struct Case {
+        const char* text;
+        std::optional<ExchangeMoment> moment;
+        const char* problem;  // nullptr: read
+    };
+    const char* const badMoment =
+        "CALL:N or CALL:N,after=CALL:M, a library call and a count of 1 or more";
+    const Case cases[] = {
+        {"exchangeBefore=SI_Open:2", ExchangeMoment{"SI_Open", 2, "", 0}, nullptr},
+        {"exchangeBefore= SI_CheckRXQueue:1 , after=SI_Write:2",
+         ExchangeMoment{"SI_CheckRXQueue", 1, "SI_Write", 2}, nullptr},
+        {"exchangeBefore=SI_Write:0", std::nullopt, badMoment},
+        {"exchangeBefore=SI_Flush:1", std::nullopt, badMoment},
+        {"exchangeBefore=SI_Write", std::nullopt, badMoment},
+        {"exchangeBefore=SI_Write:1,before=SI_Read:1", std::nullopt, badMoment},
+        {"exchangeBefore=SI_Write:1,after=SI_Read:x", std::nullopt, badMoment},
+    };
+    for (const Case& c : cases) {
+        StandInConfig config;
+        applySettings(config, c.text);
+        EXPECT_EQ(config.exchangeBefore, c.moment) << c.text;
+        const std::vector<std::string> problems =
+            c.problem ? std::vector<std::string>{std::string(c.text) + ": " + c.problem}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(config.problems, problems) << c.text;
+    }
+
+    StandInConfig lone;
+    applySettings(lone,
+                  "exchangeBefore=SI_Write:2;flash=C:\\out\\flash.bin;log=C:\\out\\wire.log;"
+                  "exchangeWith=other-model;exchangeWith=nosuch;exchangeWith=fit,colour=red");
+    EXPECT_EQ(lone.problems,
+              (std::vector<std::string>{
+                  "exchangeWith=nosuch: PRESET[,serial=N][,usbSerial=TEXT]",
+                  "exchangeWith=fit,colour=red: PRESET[,serial=N][,usbSerial=TEXT]"}));
+    const StandInConfig b = replacementConfig(lone, 0);
+    EXPECT_EQ(b.preset, "other-model");
+    EXPECT_EQ(b.serial, 4661);
+    EXPECT_EQ(b.usbSerial, "0002");
+    EXPECT_EQ(b.flashPath, "C:\\out\\flash-new.bin");
+    EXPECT_EQ(b.logPath, "C:\\out\\wire-new.log");
+    EXPECT_FALSE(b.exchangeBefore);
+
+    // On a bench: device 0 alone is exchanged, for a fitting one of the serial numbers given.
+    StandInConfig bench;
+    applySettings(bench,
+                  "devices=2;flash=C:\\out\\flash.bin;@0:exchangeBefore=SI_Read:1;"
+                  "@0:exchangeWith=fit,serial=4700,usbSerial=0001");
+    EXPECT_TRUE(bench.problems.empty());
+    EXPECT_TRUE(deviceConfig(bench, 0).exchangeBefore);
+    EXPECT_FALSE(deviceConfig(bench, 1).exchangeBefore);
+    const StandInConfig benchB = replacementConfig(bench, 0);
+    EXPECT_EQ(benchB.preset, "fit");
+    EXPECT_EQ(benchB.serial, 4700);
+    EXPECT_EQ(benchB.usbSerial, "0001");
+    EXPECT_EQ(replacementConfig(bench, 1).usbSerial, "0004");
+    EXPECT_EQ(benchB.flashPath, "C:\\out\\flash-0-new.bin");
 }
 
 TEST_F(StandInFixture, LibraryBesideTheProgramIsLoadedWithItsNineCalls) {
@@ -527,6 +590,46 @@ TEST_F(StandInFixture, SettingsFilePlugsAndPullsTheCableWhileTheProgramRuns) {
     std::uint32_t written = 0;
     const std::uint8_t command[8] = {0x78, 0x87, 9, 0xF6, 0, 0, 0, 0};
     EXPECT_EQ(library.SI_Write(handle, command, sizeof command, &written), SiIoFailed);
+}
+
+// The exchange through the library: just before the call it was set for, the open handle dies
+// with its device, and the other device stands at its number on the bus, read and opened as any
+// device is; each keeps its own log and flash.
+TEST_F(StandInFixture, ExchangedDeviceLeavesItsHandleDeadAndAnotherInItsPlace) {
+    useDevice("exchangeBefore=SI_Write:2;exchangeWith=other-model");
+    SiUsbXpLibrary library;
+    SiHandle handle = 0;
+    ASSERT_EQ(library.SI_Open(0, &handle), SiSuccess);
+    const std::uint8_t command[8] = {0x78, 0x87, 9, 0xF6, 0, 0, 0, 0};
+    std::uint32_t written = 0;
+    EXPECT_EQ(library.SI_Write(handle, command, sizeof command, &written), SiSuccess);
+    EXPECT_EQ(library.SI_Write(handle, command, sizeof command, &written), SiIoFailed);
+    std::uint32_t queued = 0;
+    std::uint32_t queueStatus = 0;
+    EXPECT_EQ(library.SI_CheckRXQueue(handle, &queued, &queueStatus), SiIoFailed);
+    std::uint32_t count = 0;
+    EXPECT_EQ(library.SI_GetNumDevices(&count), SiSuccess);
+    EXPECT_EQ(count, 1u);
+    char serial[SiMaxDeviceStringLength] = {};
+    ASSERT_EQ(library.SI_GetProductString(0, serial, SiReturnSerialNumber), SiSuccess);
+    EXPECT_STREQ(serial, "0002");
+    SiHandle other = 0;
+    ASSERT_EQ(library.SI_Open(0, &other), SiSuccess);
+    EXPECT_EQ(library.SI_Write(other, command, sizeof command, &written), SiSuccess);
+    EXPECT_EQ(library.SI_Close(other), SiSuccess);
+    library.SI_Close(handle);
+
+    const std::string a = logText();
+    const std::string b = textOf(dir.file("wire-new.log"));
+    const std::string moment = "exchanged just before SI_Write (call 2 that concerned device 0)";
+    EXPECT_NE(a.find(moment + ": this device is gone from the bus"), std::string::npos) << a;
+    EXPECT_NE(b.find(moment + ": this device is plugged in in its place"), std::string::npos) << b;
+    EXPECT_NE(b.find("stand-in: other-model"), std::string::npos) << b;
+    // The first write reached A alone, the one after the exchange B alone.
+    const std::string infoCommand = "-> 8 bytes, command 9";
+    EXPECT_EQ(a.find(infoCommand), a.rfind(infoCommand)) << a;
+    EXPECT_NE(b.find(infoCommand), std::string::npos) << b;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("flash-new.bin")));
 }
 
 // After a completed update the device, unplugged and connected again, starts its new program

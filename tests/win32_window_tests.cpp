@@ -6,15 +6,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "controlids.h"
 #include "controls.h"
+#include "exchangemoments.h"
 #include "firmwareimage.h"
 #include "imageheader.h"
 #include "protocol.h"
@@ -259,6 +262,75 @@ TEST_F(StandInWindow, CablePulledDuringTheTransferIsSaidAndUpdateOffered) {
     EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
     EXPECT_FALSE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
 }
+
+// The Zelmark checked (A, serial 4660) is exchanged for another (B, serial 4661) at each moment of
+// the window's road from its check to its first block frame (exchangemoments.h): during the
+// check itself or between two ticks, where the window is left alone and its ticks find B; or
+// after the last tick before UPDATE (within one tick) and during UPDATE's transfer before its
+// first block, where UPDATE finds B. B never gets the update command nor a block frame; within two
+// ticks the window shows B's values and verdict, and a fitting B gets the image only once UPDATE
+// has been pressed again.
+class ExchangedInTheWindow
+    : public StandInWindow,
+      public ::testing::WithParamInterface<std::tuple<exchange::Moment, exchange::Other>> {
+protected:
+    std::string wireOf(const char* log) const {
+        const std::vector<std::uint8_t> bytes = TempDir::read(dir.file(log));
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_P(ExchangedInTheWindow, GetsNothingItWasNotCheckedFor) {
+    const auto& [moment, other] = GetParam();
+    auto updater = start("preset=fit;" + exchange::settings(moment, other), false);
+    walkToConnect(*updater);
+    plug(true);
+    // A is read and UPDATE armed; or, exchanged during A's check, B is read after it.
+    const auto shows = [&](const wchar_t* serial) {
+        return updater->text(Lap3) == serial && updater->enabled(GoBtn);
+    };
+    ASSERT_TRUE(updater->waitUntil([&] { return shows(L"4660") || shows(L"4661"); }))
+        << narrow(*updater, Comment);
+    // Left alone, the window finds B by its ticks; or UPDATE is pressed, and finds B in A's place.
+    if (updater->text(Lap3) == L"4660" && !moment.byTicks) {
+        EXPECT_EQ(updater->text(GoBtn), catalogue(TxtUpdate));
+        updater->click(GoBtn);
+    }
+    // Two ticks, and time for B's check and for wine to show it.
+    const auto twoTicks = std::chrono::milliseconds(2 * PresenceIntervalMs);
+    ASSERT_TRUE(updater->waitUntil([&] { return shows(L"4661"); }, twoTicks + 2s))
+        << narrow(*updater, Comment) << ", serial " << narrow(*updater, Lap3);
+    EXPECT_NE(wireOf("wire.log").find("exchanged just before"), std::string::npos);
+    EXPECT_FALSE(exchange::gotUpdateOrBlock(wireOf("wire-new.log"))) << wireOf("wire-new.log");
+    if (!other.fits) {
+        EXPECT_TRUE(updater->waitForText(Comment, TxtWrongModel)) << narrow(*updater, Comment);
+        EXPECT_EQ(updater->text(GoBtn), catalogue(TxtFinish));
+        updater->click(GoBtn);
+    } else {
+        // A new arrival's warning, or UPDATE's word that another device answered.
+        EXPECT_EQ(updater->text(Comment),
+                  catalogue(moment.byTicks ? TxtReadyWarning : TxtAnotherDevice))
+            << narrow(*updater, Comment);
+        EXPECT_EQ(updater->text(GoBtn), catalogue(TxtUpdate));
+        updater->click(GoBtn);  // UPDATE again: now for B, checked itself
+        EXPECT_TRUE(updater->waitForText(Comment, TxtRemoveCable, LangEnglish, 120s))
+            << narrow(*updater, Comment);
+        updater->close();
+    }
+    EXPECT_EQ(updater->waitForExit(), std::optional<DWORD>(0));
+    EXPECT_FALSE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
+    EXPECT_EQ(flashHoldsImage(TempDir::read(dir.file("flash-new.bin")), embeddedImage()),
+              other.fits);
+    EXPECT_EQ(exchange::gotUpdateOrBlock(wireOf("wire-new.log")), other.fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ExchangedInTheWindow,
+    ::testing::Combine(::testing::ValuesIn(exchange::momentsOf(&exchange::Moment::window)),
+                       ::testing::ValuesIn(exchange::Others)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+    });
 
 // The program alone in a folder, with no library, a file by the library's name that is no
 // library, or a library that lacks a call: the window opens and says what to do, in English and,

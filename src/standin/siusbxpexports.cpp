@@ -90,12 +90,30 @@ DWORD libraryStatus(Call call, SiStatus status) {
     }
 }
 
-// Serves one call of the library: under library=strict, one that begins while another is still
-// running fails at once, as a call on a device that stopped answering does.
-template <typename Body>
-DWORD served(Call call, Body body) {
+// The device a call concerns: the one a handle leads to, the one at a number on the bus, or every
+// one for a call that names none.
+auto byHandle(HANDLE handle) {
+    return [handle](StandInDevice& standIn) { return standIn.deviceOf(fromLibrary(handle)); };
+}
+auto byNumber(DWORD deviceNum) {
+    return [deviceNum](StandInDevice& standIn) { return standIn.deviceAt(deviceNum); };
+}
+std::optional<std::size_t> everyDevice(StandInDevice&) {
+    return StandInDevice::EveryDevice;
+}
+
+// Serves one call of the library, after the exchange of a device that was set for it: under
+// library=strict, one that begins while another is still running fails at once, as a call on a
+// device that stopped answering does.
+template <typename Concerns, typename Body>
+DWORD served(Call call, Concerns concerns, Body body) {
     StandInDevice& standIn = theDevice();
     const char* name = callName(call);
+    // Which device a call concerns is only looked for while an exchange waits: finding the device
+    // at a number waits for every device's calls that run meanwhile.
+    if (standIn.exchangeWaits()) {
+        standIn.callComing(name, concerns(standIn));
+    }
     const bool alone = standIn.beginCall(name);
     const DWORD status = alone ? body(standIn) : libraryStatus(call, SiIoFailed);
     standIn.endCall(name);
@@ -108,7 +126,7 @@ extern "C" {
 
 DWORD WINAPI SI_GetNumDevices(LPDWORD numDevices) {
     *numDevices = 0;
-    return served(Call::GetNumDevices, [&](StandInDevice& standIn) -> DWORD {
+    return served(Call::GetNumDevices, everyDevice, [&](StandInDevice& standIn) -> DWORD {
         standIn.followSettingsFile();
         std::uint32_t count = 0;
         standIn.usb().SI_GetNumDevices(&count);
@@ -118,7 +136,7 @@ DWORD WINAPI SI_GetNumDevices(LPDWORD numDevices) {
 }
 
 DWORD WINAPI SI_GetProductString(DWORD deviceNum, LPVOID deviceString, DWORD options) {
-    return served(Call::GetProductString, [&](StandInDevice& standIn) {
+    return served(Call::GetProductString, byNumber(deviceNum), [&](StandInDevice& standIn) {
         return libraryStatus(Call::GetProductString,
                              standIn.usb().SI_GetProductString(
                                  deviceNum, static_cast<char*>(deviceString), options));
@@ -126,7 +144,7 @@ DWORD WINAPI SI_GetProductString(DWORD deviceNum, LPVOID deviceString, DWORD opt
 }
 
 DWORD WINAPI SI_Open(DWORD deviceNum, HANDLE* handle) {
-    return served(Call::Open, [&](StandInDevice& standIn) {
+    return served(Call::Open, byNumber(deviceNum), [&](StandInDevice& standIn) {
         SiHandle ours = 0;
         const SiStatus status = standIn.usb().SI_Open(deviceNum, &ours);
         if (status == SiSuccess) {
@@ -137,7 +155,7 @@ DWORD WINAPI SI_Open(DWORD deviceNum, HANDLE* handle) {
 }
 
 DWORD WINAPI SI_Close(HANDLE handle) {
-    return served(Call::Close, [&](StandInDevice& standIn) {
+    return served(Call::Close, byHandle(handle), [&](StandInDevice& standIn) {
         const SiHandle ours = fromLibrary(handle);
         const std::optional<std::size_t> closed = standIn.deviceOf(ours);
         const SiStatus status = standIn.usb().SI_Close(ours);
@@ -149,14 +167,14 @@ DWORD WINAPI SI_Close(HANDLE handle) {
 }
 
 DWORD WINAPI SI_SetBaudRate(HANDLE handle, DWORD baudRate) {
-    return served(Call::SetBaudRate, [&](StandInDevice& standIn) {
+    return served(Call::SetBaudRate, byHandle(handle), [&](StandInDevice& standIn) {
         return libraryStatus(Call::SetBaudRate,
                              standIn.usb().SI_SetBaudRate(fromLibrary(handle), baudRate));
     });
 }
 
 DWORD WINAPI SI_SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs) {
-    return served(Call::SetTimeouts, [&](StandInDevice& standIn) {
+    return served(Call::SetTimeouts, everyDevice, [&](StandInDevice& standIn) {
         return libraryStatus(Call::SetTimeouts, standIn.setTimeouts(readTimeoutMs, writeTimeoutMs));
     });
 }
@@ -164,7 +182,7 @@ DWORD WINAPI SI_SetTimeouts(DWORD readTimeoutMs, DWORD writeTimeoutMs) {
 DWORD WINAPI SI_Write(HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                       LPOVERLAPPED /*overlapped*/) {
     *bytesWritten = 0;
-    return served(Call::Write, [&](StandInDevice& standIn) {
+    return served(Call::Write, byHandle(handle), [&](StandInDevice& standIn) {
         const std::uint64_t startUs = standIn.nowUs();
         std::uint32_t written = 0;
         const SiStatus status =
@@ -178,7 +196,7 @@ DWORD WINAPI SI_Write(HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD 
 DWORD WINAPI SI_CheckRXQueue(HANDLE handle, LPDWORD numBytesInQueue, LPDWORD queueStatus) {
     *numBytesInQueue = 0;
     *queueStatus = 0;
-    return served(Call::CheckRXQueue, [&](StandInDevice& standIn) {
+    return served(Call::CheckRXQueue, byHandle(handle), [&](StandInDevice& standIn) {
         std::uint32_t queued = 0;
         std::uint32_t state = 0;
         const SiStatus status = standIn.usb().SI_CheckRXQueue(fromLibrary(handle), &queued, &state);
@@ -191,7 +209,7 @@ DWORD WINAPI SI_CheckRXQueue(HANDLE handle, LPDWORD numBytesInQueue, LPDWORD que
 DWORD WINAPI SI_Read(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesReturned,
                      LPOVERLAPPED /*overlapped*/) {
     *bytesReturned = 0;
-    return served(Call::Read, [&](StandInDevice& standIn) {
+    return served(Call::Read, byHandle(handle), [&](StandInDevice& standIn) {
         std::uint32_t read = 0;
         const SiStatus status =
             standIn.usb().SI_Read(fromLibrary(handle), buffer, bytesToRead, &read);

@@ -54,6 +54,63 @@ bool parseProbability(std::string_view text, double& value) {
     return true;
 }
 
+// "SI_Write:3": a call and a count of 1 or more.
+bool parseCallCount(std::string_view text, std::string& call, unsigned& count) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || !isLibraryCall(trimmed(text.substr(0, colon))) ||
+        !parseNumber(trimmed(text.substr(colon + 1)), count) || count == 0) {
+        return false;
+    }
+    call = trimmed(text.substr(0, colon));
+    return true;
+}
+
+// "SI_CheckRXQueue:1,after=SI_Write:2".
+bool parseMoment(std::string_view text, ExchangeMoment& moment) {
+    ExchangeMoment parsed;
+    const std::size_t comma = text.find(',');
+    if (!parseCallCount(trimmed(text.substr(0, comma)), parsed.call, parsed.count)) {
+        return false;
+    }
+    if (comma != std::string_view::npos) {
+        const std::string_view after = trimmed(text.substr(comma + 1));
+        if (after.substr(0, 6) != "after=" ||
+            !parseCallCount(after.substr(6), parsed.afterCall, parsed.afterCount)) {
+            return false;
+        }
+    }
+    moment = parsed;
+    return true;
+}
+
+// "other-model,serial=4700,usbSerial=0001": a preset, then its own serial numbers if given.
+bool parseReplacement(std::string_view text, StandInConfig& config) {
+    std::size_t comma = text.find(',');
+    const std::string_view preset = trimmed(text.substr(0, comma));
+    if (!presetIdentity(preset)) {
+        return false;
+    }
+    std::optional<std::uint16_t> serial;
+    std::optional<std::string> usbSerial;
+    while (comma != std::string_view::npos) {
+        text = text.substr(comma + 1);
+        comma = text.find(',');
+        const std::string_view option = trimmed(text.substr(0, comma));
+        std::uint16_t number = 0;
+        if (option.substr(0, 7) == "serial=" && parseNumber(trimmed(option.substr(7)), number)) {
+            serial = number;
+        } else if (option.substr(0, 10) == "usbSerial=" && option.size() > 10) {
+            usbSerial = std::string(trimmed(option.substr(10)));
+        } else {
+            return false;
+        }
+    }
+    config.exchangePreset = preset;
+    config.exchangeSerial = serial;
+    config.exchangeUsbSerial = usbSerial;
+    return true;
+}
+
 // One setting; the reason it could not be read, or empty.
 std::string applyOne(StandInConfig& config, std::string_view key, std::string_view value) {
     if (key == "preset") {
@@ -127,6 +184,16 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
         config.serial = serial;
     } else if (key == "usbSerial") {
         config.usbSerial = std::string(value);
+    } else if (key == "exchangeBefore") {
+        ExchangeMoment moment;
+        if (!parseMoment(value, moment)) {
+            return "CALL:N or CALL:N,after=CALL:M, a library call and a count of 1 or more";
+        }
+        config.exchangeBefore = moment;
+    } else if (key == "exchangeWith") {
+        if (!parseReplacement(value, config)) {
+            return "PRESET[,serial=N][,usbSerial=TEXT]";
+        }
     } else if (key == "flash") {
         config.flashPath = value;
     } else if (key == "log") {
@@ -138,6 +205,17 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
 }
 
 }  // namespace
+
+bool isLibraryCall(std::string_view name) {
+    for (const char* call :
+         {"SI_GetNumDevices", "SI_GetProductString", "SI_Open", "SI_Close", "SI_SetBaudRate",
+          "SI_SetTimeouts", "SI_Write", "SI_CheckRXQueue", "SI_Read"}) {
+        if (name == call) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void applySettings(StandInConfig& config, std::string_view text) {
     while (!text.empty()) {
@@ -173,8 +251,8 @@ void applySettings(StandInConfig& config, std::string_view text) {
 
 namespace {
 
-// "C:\out\flash.bin" for device 2: "C:\out\flash-2.bin".
-std::string numberedPath(const std::string& path, unsigned device) {
+// "C:\out\flash.bin" marked "2": "C:\out\flash-2.bin".
+std::string markedPath(const std::string& path, const std::string& suffix) {
     if (path.empty()) {
         return path;
     }
@@ -182,7 +260,7 @@ std::string numberedPath(const std::string& path, unsigned device) {
     const std::size_t dot = path.find_last_of('.');
     const std::size_t at =
         dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
-    return path.substr(0, at) + "-" + std::to_string(device) + path.substr(at);
+    return path.substr(0, at) + "-" + suffix + path.substr(at);
 }
 
 }  // namespace
@@ -191,8 +269,8 @@ StandInConfig deviceConfig(const StandInConfig& bench, unsigned device) {
     StandInConfig config = bench;
     config.forDevice.clear();
     if (bench.devices > 1) {
-        config.flashPath = numberedPath(bench.flashPath, device);
-        config.logPath = numberedPath(bench.logPath, device);
+        config.flashPath = markedPath(bench.flashPath, std::to_string(device));
+        config.logPath = markedPath(bench.logPath, std::to_string(device));
     }
     if (const auto own = bench.forDevice.find(device); own != bench.forDevice.end()) {
         config.problems.clear();
@@ -206,6 +284,22 @@ StandInConfig deviceConfig(const StandInConfig& bench, unsigned device) {
         std::snprintf(text, sizeof text, "%04u", device + 1);
         config.usbSerial = text;
     }
+    return config;
+}
+
+StandInConfig replacementConfig(const StandInConfig& bench, unsigned device) {
+    StandInConfig config = deviceConfig(bench, device);
+    const unsigned number = bench.devices + device;
+    config.preset = config.exchangePreset;
+    config.serial = config.exchangeSerial.value_or(static_cast<std::uint16_t>(4660 + number));
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u", number + 1);
+    config.usbSerial = config.exchangeUsbSerial.value_or(text);
+    config.flashPath = markedPath(config.flashPath, "new");
+    config.logPath = markedPath(config.logPath, "new");
+    config.exchangeBefore.reset();
+    config.cableIn = true;
+    config.unplugAt = 0;
     return config;
 }
 

@@ -41,10 +41,44 @@
 //   usbSerial=TEXT     its USB bridge's serial number (default 0001, 0002, ...)
 //   devices=N          a bench of N Zelmarks on the bus, each emulated on its own
 //   @K:key=value       a setting for device K of the bench alone (K from 0): @2:preset=corrupt
+//   exchangeBefore=CALL:N[,after=CALL2:M]
+//                      the device is exchanged for another just before the N-th call of CALL
+//                      (SI_Open, SI_Write, SI_SetTimeouts, ... as the library exports them) that
+//                      concerns it, counted from the library's load, or from just after the M-th
+//                      call of CALL2 when after= is given: SI_CheckRXQueue:1,after=SI_Write:2 is
+//                      the first look at the queue after the second write. A call concerns the
+//                      device when it names it (SI_Open, SI_GetProductString: the device's number
+//                      on the bus then) or one of its handles; SI_GetNumDevices and SI_SetTimeouts
+//                      name no device and concern every one. The exchange: the device's cable is
+//                      pulled for good, its handles die (every call on them fails as on a device
+//                      that went away) and it is gone from the bus; the other device is plugged in
+//                      at once and takes its number on the bus
+//   exchangeWith=PRESET[,serial=N][,usbSerial=TEXT]
+//                      the device put in its place: its preset (default fit), its own serial
+//                      number (default 4660 + devices + K) and its bridge's USB serial number
+//                      (default devices + K + 1: 4661 and 0002 for a lone device; bridges that
+//                      left the factory with the same one may carry the exchanged device's own,
+//                      usbSerial=0001). It writes its flash and
+//                      its log to files of its own, the device's paths with "-new" before their
+//                      extension (flash-new.bin, on a bench flash-0-new.bin)
 //
 // On a bench every setting without @K applies to each device; each device writes its flash and
 // its log to a file of its own, the path with "-K" before its extension (flash-2.bin).
 namespace zelmark {
+
+// When the device is exchanged (exchangeBefore=): just before the count-th call of call that
+// concerns it, counted from the library's load or from just after the afterCount-th call of
+// afterCall when that is set.
+struct ExchangeMoment {
+    std::string call;
+    unsigned count = 0;
+    std::string afterCall;  // empty: counted from the library's load
+    unsigned afterCount = 0;
+    bool operator==(const ExchangeMoment&) const = default;
+};
+
+// The library's calls by the names it exports them under.
+bool isLibraryCall(std::string_view name);
 
 // Whether the library's calls may overlap (library=).
 enum class LibraryCalls { Concurrent, Strict };
@@ -64,6 +98,10 @@ struct StandInConfig {
     LibraryCalls library = LibraryCalls::Concurrent;
     std::set<unsigned> shortWrites;
     std::set<unsigned> emptyReads;
+    std::optional<ExchangeMoment> exchangeBefore;
+    std::string exchangePreset = "fit";
+    std::optional<std::uint16_t> exchangeSerial;
+    std::optional<std::string> exchangeUsbSerial;
     std::string flashPath;
     std::string logPath;
     unsigned devices = 1;
@@ -81,5 +119,9 @@ void applySettings(StandInConfig& config, std::string_view text);
 // The settings of device K of the bench: the bench's, then its own on top; its serial numbers
 // and, on a bench, its files told apart from the others'.
 StandInConfig deviceConfig(const StandInConfig& bench, unsigned device);
+
+// The settings of the device that is put in device K's place (exchangeWith=): device K's, with
+// the preset, serial numbers and files of its own, and no exchange of its own.
+StandInConfig replacementConfig(const StandInConfig& bench, unsigned device);
 
 }  // namespace zelmark

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "zelmarkpresets.h"
 
@@ -50,12 +52,28 @@ StandInDevice::StandInDevice(std::string_view settings, std::filesystem::path se
     for (unsigned number = 0; number < config_.devices; ++number) {
         auto unit = std::make_unique<Unit>(clock_);
         unit->config = deviceConfig(config_, number);
+        unit->place = number;
         if (!settingsFile_.empty()) {
             unit->fileCable = cableOf(fromFile, number);
         }
         configure(*unit);
         bus_.attach(unit->device, *unit->traced);
+        const bool exchanging = unit->config.exchangeBefore.has_value();
         units_.push_back(std::move(unit));
+        if (!exchanging) {
+            continue;
+        }
+        ++exchangesWaiting_;
+        // The device for its place, waiting beside it until the exchange.
+        auto replacement = std::make_unique<Unit>(clock_);
+        replacement->config = replacementConfig(config_, number);
+        replacement->place = number;
+        replacement->replacement = true;
+        configure(*replacement);
+        replacement->device.unplug();
+        replacement->log << "stand-in: waits to be put in the place of device " << number << '\n';
+        bus_.attach(replacement->device, *replacement->traced);
+        units_.push_back(std::move(replacement));
     }
 }
 
@@ -105,13 +123,18 @@ void StandInDevice::followSettingsFile() {
     StandInConfig now;
     now.devices = config_.devices;
     applySettings(now, readText(settingsFile_));
-    for (unsigned number = 0; number < units_.size(); ++number) {
-        Unit& unit = *units_[number];
-        const std::optional<bool> cable = cableOf(now, number);
-        if (!cable || unit.fileCable == cable) {
+    for (const auto& made : units_) {
+        Unit* each = made.get();
+        if (each->replacement) {
+            continue;  // the file's cable is its place's
+        }
+        const std::optional<bool> cable = cableOf(now, each->place);
+        if (!cable || each->fileCable == cable) {
             continue;
         }
-        unit.fileCable = cable;
+        each->fileCable = cable;
+        const std::size_t number = inPlace(each->place);
+        Unit& unit = *units_[number];
         bus_.act(number, [&](VirtualZelmark& device) {
             unit.log << "stand-in: cable " << (*cable ? "plugged in" : "pulled") << '\n';
             if (*cable) {
@@ -121,6 +144,71 @@ void StandInDevice::followSettingsFile() {
             }
         });
     }
+}
+
+std::size_t StandInDevice::inPlace(unsigned place) const {
+    for (std::size_t number = 0; number < units_.size(); ++number) {
+        const Unit& unit = *units_[number];
+        if (unit.place == place && !unit.replacement) {
+            return unit.exchanged ? number + 1 : number;
+        }
+    }
+    return 0;
+}
+
+void StandInDevice::callComing(const char* call, std::optional<std::size_t> device) {
+    std::vector<std::pair<std::size_t, unsigned>> due;  // the device, and its count of the call
+    {
+        const std::lock_guard lock(countMutex_);
+        for (std::size_t number = 0; number < units_.size(); ++number) {
+            Unit& unit = *units_[number];
+            const bool concerned = device && (*device == EveryDevice || *device == number);
+            if (unit.config.exchangeBefore && !unit.exchanged && concerned &&
+                exchangeDue(unit, call)) {
+                unit.exchanged = true;
+                --exchangesWaiting_;
+                due.emplace_back(number, unit.calls[call]);
+            }
+        }
+    }
+    for (const auto& [number, count] : due) {
+        exchange(number, call, count);
+    }
+}
+
+bool StandInDevice::exchangeDue(Unit& unit, const std::string& call) {
+    const ExchangeMoment& moment = *unit.config.exchangeBefore;
+    const unsigned count = ++unit.calls[call];
+    if (moment.afterCall.empty()) {
+        return call == moment.call && count == moment.count;
+    }
+    if (!unit.baseCount) {
+        // Counted from just after the after= call: that call itself is not among them.
+        if (call == moment.afterCall && count == moment.afterCount) {
+            unit.baseCount = unit.calls[moment.call];
+        }
+        return false;
+    }
+    return call == moment.call && count == *unit.baseCount + moment.count;
+}
+
+// The device's cable pulled for good (its handles die with it), the replacement plugged in at
+// once in its place: on the bus it stands right after it, so it takes its number.
+void StandInDevice::exchange(std::size_t number, const std::string& call, unsigned count) {
+    Unit& gone = *units_[number];
+    Unit& comes = *units_[number + 1];
+    const std::string moment = "exchanged just before " + call + " (call " + std::to_string(count) +
+                               " that concerned device " + std::to_string(gone.place) + ")";
+    bus_.act(number, [&](VirtualZelmark& device) {
+        device.unplug();
+        gone.log << "stand-in: " << moment << ": this device is gone from the bus\n";
+        gone.log.flush();
+    });
+    bus_.act(number + 1, [&](VirtualZelmark& device) {
+        device.plug();
+        comes.log << "stand-in: " << moment << ": this device is plugged in in its place\n";
+        comes.log.flush();
+    });
 }
 
 void StandInDevice::save(std::size_t number) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +26,11 @@
 // bus keeps each device apart, and the settings file is followed under a lock of its own. Under
 // library=strict a call that begins while another is still running is refused and logged
 // (beginCall), and a write takes its time on the USB inside the call (takeWriteTime).
+//
+// A device set to be exchanged (exchangeBefore=) has the device to be put in its place waiting
+// beside it on the bus, unplugged, right after it, so that it takes the exchanged one's number
+// there. Every call of the library is counted for the devices it concerns (callComing), and the
+// exchange is made just before the call it was set for.
 namespace zelmark {
 
 // Real time, whose sleeps never end before their time. Windows sleeps whole milliseconds, and the
@@ -46,7 +53,6 @@ public:
     StandInDevice(std::string_view settings, std::filesystem::path settingsFile);
 
     UsbXpress& usb() { return bus_; }
-    std::size_t size() const { return units_.size(); }
     // The bench's settings.
     const StandInConfig& config() const { return config_; }
 
@@ -67,6 +73,18 @@ public:
 
     // The device (its number as made) that a handle leads to; none for a handle not open.
     std::optional<std::size_t> deviceOf(SiHandle handle) { return bus_.deviceOf(handle); }
+    // The device (its number as made) at the bus's device number deviceNum now.
+    std::optional<std::size_t> deviceAt(std::uint32_t deviceNum) {
+        return bus_.deviceAt(deviceNum);
+    }
+
+    // A call of the library is about to be served; it concerns the device (its number as made),
+    // EveryDevice when it names none, or no device (a handle or number that leads to none). A
+    // device whose exchange was set for this call is exchanged now, before the call is served.
+    static constexpr std::size_t EveryDevice = static_cast<std::size_t>(-1);
+    void callComing(const char* call, std::optional<std::size_t> device);
+    // Whether a device is still to be exchanged.
+    bool exchangeWaits() const { return exchangesWaiting_ > 0; }
 
     // Plugs or unplugs a cable when the settings file's setting for it has changed since it was
     // last read.
@@ -79,12 +97,23 @@ private:
     struct Unit {
         explicit Unit(Clock& clock) : device(clock) {}
         StandInConfig config;
+        unsigned place = 0;        // the bench's number of the place it stands in
+        bool replacement = false;  // put in the place's device's place when it is exchanged
+        std::atomic<bool> exchanged = false;    // gone from the bus, the replacement in its place
+        std::map<std::string, unsigned> calls;  // the calls that concerned it, by name
+        std::optional<unsigned> baseCount;      // the count of the exchange's call at its after=
         VirtualZelmark device;
         std::ofstream log;
         std::unique_ptr<TracingUsb> traced;
         std::optional<bool> fileCable;  // the cable as the settings file set it last
     };
     void configure(Unit& unit);
+    // The device that stands in place now: the one made for it, or its replacement once it has
+    // been exchanged.
+    std::size_t inPlace(unsigned place) const;
+    // Counts a call for the device, and tells whether its exchange is due now.
+    bool exchangeDue(Unit& unit, const std::string& call);
+    void exchange(std::size_t device, const std::string& call, unsigned count);
     // A line in every device's log, written as each device's own lines are.
     void logEverywhere(const std::string& line);
 
@@ -94,6 +123,8 @@ private:
     std::vector<std::unique_ptr<Unit>> units_;
     VirtualBus bus_;
     std::mutex fileMutex_;
+    std::mutex countMutex_;  // the calls counted for the exchanges
+    std::atomic<unsigned> exchangesWaiting_ = 0;
     // The calls running now, under library=strict.
     std::mutex callsMutex_;
     std::vector<const char*> running_;

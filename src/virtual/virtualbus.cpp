@@ -51,6 +51,16 @@ std::optional<std::size_t> VirtualBus::deviceOf(SiHandle handle) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> VirtualBus::deviceAt(std::uint32_t deviceNum) {
+    const Slot* slot = plugged(deviceNum);
+    for (std::size_t index = 0; slot && index < slots_.size(); ++index) {
+        if (slots_[index].get() == slot) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
 VirtualBus::Slot* VirtualBus::plugged(std::uint32_t deviceNum) {
     std::uint32_t number = 0;
     for (const auto& slot : slots_) {

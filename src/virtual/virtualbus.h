@@ -46,6 +46,9 @@ public:
     // The number (as added) of the device a handle leads to; none for a handle the bus did not
     // give out or has closed. Lets a layer over the bus tell the devices' traffic apart.
     std::optional<std::size_t> deviceOf(SiHandle handle);
+    // The number (as added) of the bus's device deviceNum among the plugged ones now; none when
+    // there is none.
+    std::optional<std::size_t> deviceAt(std::uint32_t deviceNum);
 
     SiStatus SI_GetNumDevices(std::uint32_t* numDevices) override;
     SiStatus SI_GetProductString(std::uint32_t deviceNum, char* buffer,
