@@ -244,7 +244,9 @@ ConsoleRun runInConsole(const ConsoleLaunch& launch) {
 // user types in before it asks.
 ConsoleRun runInConsole(const std::wstring& args, const std::wstring& typed = {},
                         const std::wstring& ctrlCWhenShown = {}) {
-    ConsoleLaunch launch{.args = args, .typed = typed};
+    ConsoleLaunch launch;
+    launch.args = args;
+    launch.typed = typed;
     if (!ctrlCWhenShown.empty()) {
         launch.whileRunning = [&](const Screen& screen, const PROCESS_INFORMATION&,
                                   HANDLE keyboard) {
@@ -342,19 +344,23 @@ namespace {
 
 constexpr unsigned BenchSize = 4;
 
-// Whether each of the bench's devices shows part on its line ("#2 ...").
+// Whether a line of the device's ("#2 ...") shows part.
+bool deviceShows(const Screen& screen, unsigned device, const std::wstring& part) {
+    const std::wstring label = L"#" + std::to_wstring(device) + L" ";
+    for (std::size_t at = screen.find(label); at != std::wstring::npos;
+         at = screen.find(label, at + 1)) {
+        if ((at == 0 || screen[at - 1] == L'\n') &&
+            screen.substr(at, screen.find(L'\n', at) - at).find(part) != std::wstring::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the first devices of the bench all show part.
 bool everyDeviceShows(const Screen& screen, unsigned devices, const std::wstring& part) {
     for (unsigned device = 0; device < devices; ++device) {
-        const std::wstring label = L"#" + std::to_wstring(device) + L" ";
-        bool shown = false;
-        for (std::size_t at = screen.find(label); at != std::wstring::npos && !shown;
-             at = screen.find(label, at + 1)) {
-            if (at == 0 || screen[at - 1] == L'\n') {
-                const std::wstring line = screen.substr(at, screen.find(L'\n', at) - at);
-                shown = line.find(part) != std::wstring::npos;
-            }
-        }
-        if (!shown) {
+        if (!deviceShows(screen, device, part)) {
             return false;
         }
     }
@@ -410,13 +416,13 @@ HWND sessionWindowOf(DWORD processId) {
     } search{processId};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto& search = *reinterpret_cast<Search*>(data);
+            auto& wanted = *reinterpret_cast<Search*>(data);
             wchar_t name[64] = {};
             GetClassNameW(window, name, 64);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == search.processId && std::wstring(name) == console::SessionWindowClass) {
-                search.found = window;
+            if (owner == wanted.processId && std::wstring(name) == console::SessionWindowClass) {
+                wanted.found = window;
                 return FALSE;
             }
             return TRUE;
@@ -445,78 +451,83 @@ bool endSession(const PROCESS_INFORMATION& program) {
 
 }  // namespace
 
-// A bench of four Zelmarks, the last one three seconds at each block, ended at once while they
-// are updated: by a second Ctrl-C typed in its console, by closing the console, and by the end of
-// the session. The program ends with 130, and every device leaves its record first: those still
-// running say why the program ended and the block each had reached.
+// A bench of four Zelmarks, the last of which answers nothing from its fifth block frame on, ended
+// at once while they are updated: by a second Ctrl-C typed in its console, by closing the console,
+// and by the end of the session. The program ends with 130 within the five seconds Windows gives
+// (the silent one alone would hold it for ten), and every device leaves its record first: those
+// still running say why the program ended and the block each had reached.
 TEST(WindowsBench, EndedAtOnceEveryDeviceLeavesItsRecord) {
+    constexpr unsigned Silent = BenchSize - 1;
+    // Every device is sending its blocks, and the silent one waits for its fifth block's answer.
+    const auto allSending = [](const Screen& screen) {
+        return everyDeviceShows(screen, BenchSize, L"block ") &&
+               deviceShows(screen, Silent, L"block 4 of 91");
+    };
     struct Case {
         const char* name;
-        // The three quick devices' outcome, then the slow one's, as their records begin it.
-        const char* quickOutcome;
-        const char* slowOutcome;
-        std::function<WhileRunning()> act;
+        // What the outcome of each record says: the three others', then the silent one's.
+        std::string othersOutcome;
+        std::string silentOutcome;
+        // Given where the records go.
+        std::function<WhileRunning(const std::filesystem::path& records)> act;
     };
+    const std::string atBlock4 = ", after block 4 of 91 (flash 0x4600) was acknowledged";
+    const std::string closed = "the program was ended at once: its console window was closed";
+    const std::string loggedOff = "the program was ended at once: the user logged off";
     const Case cases[] = {
         {"second Ctrl-C", "stopped after block",
-         "the program was ended at once by a second Ctrl-C, ",
-         [] {
-             // The first once every device is sending its blocks; the second once it has stopped
-             // the quick ones, while the slow one waits for its block's answer.
-             return [pressed = 0](const Screen& screen, const PROCESS_INFORMATION&,
-                                  HANDLE keyboard) mutable {
-                 if (pressed == 0 && everyDeviceShows(screen, BenchSize, L"block ")) {
+         "the program was ended at once by a second Ctrl-C" + atBlock4,
+         [&](const std::filesystem::path& records) {
+             // The first once all are sending; the second once it has stopped the others (their
+             // records are written as each one stops), while the silent one still waits for its
+             // answer.
+             return [&, records, pressed = 0](const Screen& screen, const PROCESS_INFORMATION&,
+                                              HANDLE keyboard) mutable {
+                 if (pressed == 0 && allSending(screen)) {
                      pressCtrlC(keyboard);
                      ++pressed;
-                 } else if (pressed == 1 &&
-                            everyDeviceShows(screen, BenchSize - 1, L"interrupted")) {
+                 } else if (pressed == 1 && recordsleft::recordsIn(records).size() == Silent) {
                      pressCtrlC(keyboard);
                      ++pressed;
                  }
                  return pressed == 2;
              };
          }},
-        {"console closed", "the program was ended at once: its console window was closed, ",
-         "the program was ended at once: its console window was closed, ",
-         [] {
-             return [](const Screen& screen, const PROCESS_INFORMATION& program, HANDLE) {
-                 return everyDeviceShows(screen, BenchSize, L"block ") && sendCloseEvent(program);
+        {"console closed", closed + ", after block ", closed + atBlock4,
+         [&](const std::filesystem::path&) {
+             return [&](const Screen& screen, const PROCESS_INFORMATION& program, HANDLE) {
+                 return allSending(screen) && sendCloseEvent(program);
              };
          }},
-        {"session ended", "the program was ended at once: the user logged off, ",
-         "the program was ended at once: the user logged off, ",
-         [] {
-             return [](const Screen& screen, const PROCESS_INFORMATION& program, HANDLE) {
-                 return everyDeviceShows(screen, BenchSize, L"block ") && endSession(program);
+        {"session ended", loggedOff + ", after block ", loggedOff + atBlock4,
+         [&](const std::filesystem::path&) {
+             return [&](const Screen& screen, const PROCESS_INFORMATION& program, HANDLE) {
+                 return allSending(screen) && endSession(program);
              };
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const ConsoleRun run =
-            runInConsole({.args = L"update --all --yes",
-                          .standIn = L"devices=" + std::to_wstring(BenchSize) +
-                                     L";programmingUs=100000;@3:programmingUs=3000000",
-                          .localAppData = dir.path().wstring(),
-                          .rowsWatched = Rows,
-                          .whileRunning = c.act()});
+        const std::filesystem::path records = dir.path() / "Zelmark Updater" / "records";
+        ConsoleLaunch launch;
+        launch.args = L"update --all --yes";
+        launch.standIn = L"devices=" + std::to_wstring(BenchSize) + L";programmingUs=20000;@" +
+                         std::to_wstring(Silent) + L":silentFrom=5";
+        launch.localAppData = dir.path().wstring();
+        launch.rowsWatched = Rows;
+        launch.whileRunning = c.act(records);
+        const ConsoleRun run = runInConsole(launch);
         EXPECT_EQ(run.code, static_cast<DWORD>(ExitInterrupted)) << run.shown;
-        // Within the five seconds that Windows gives a program whose console was closed.
         EXPECT_LT(run.endedAfterActing, 5000u) << run.shown;
-        const std::vector<std::string> records =
-            recordsleft::recordsIn(dir.path() / "Zelmark Updater" / "records");
+        const std::vector<std::string> left = recordsleft::recordsIn(records);
         for (unsigned device = 0; device < BenchSize; ++device) {
-            const std::string record =
-                recordsleft::recordOf(records, std::to_string(4660 + device));
+            const std::string record = recordsleft::recordOf(left, std::to_string(4660 + device));
             const std::string outcome = recordsleft::fieldOf(record, "Outcome: ");
-            const std::string expected = device + 1 < BenchSize ? c.quickOutcome : c.slowOutcome;
-            EXPECT_EQ(outcome.rfind(expected, 0), 0u)
+            const std::string& expected = device == Silent ? c.silentOutcome : c.othersOutcome;
+            EXPECT_NE(outcome.find(expected), std::string::npos)
                 << "device " << device << ": " << outcome << "\n"
                 << record << run.shown;
-            // The block each had reached.
-            EXPECT_TRUE(outcome.find(" block ") != std::string::npos)
-                << "device " << device << ": " << outcome;
         }
     }
 }
