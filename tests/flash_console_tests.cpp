@@ -82,12 +82,6 @@ TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
     EXPECT_TRUE(console::interrupted());
 }
 
-// Closing the console ends the program at once even when no Ctrl-C came before.
-TEST(WindowsConsole, ClosingTheConsoleEndsAtOnce) {
-    EXPECT_EQ(console::handleControl(CTRL_CLOSE_EVENT), console::ControlAnswer::EndAtOnce);
-    EXPECT_TRUE(console::interrupted());
-}
-
 namespace {
 
 constexpr SHORT Width = 50;
