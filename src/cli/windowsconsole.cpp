@@ -203,7 +203,8 @@ ControlAnswer handleControl(unsigned long event) {
         case CTRL_BREAK_EVENT:
             break;
         case CTRL_CLOSE_EVENT:
-            interruptRequested = true;
+            // No stop asked of the transfers first: each running one's record is written as it
+            // stands, and says that the program was ended.
             return ControlAnswer::EndAtOnce;
         default:
             // Logging off, shutting down: a service's events; the session's end is the window's.
