@@ -19,7 +19,7 @@
 
 #include "flashprocess.h"
 #include "flashtool.h"
-#include "recordfolder.h"
+#include "recordsleft.h"
 #include "tempdir.h"
 #include "textcatalogue.h"
 #ifdef _WIN32
@@ -410,22 +410,10 @@ namespace {
 
 // The update records a run left in the state folder it was given, each as its text.
 std::vector<std::string> recordsLeftIn(const std::filesystem::path& state) {
-    std::vector<std::string> texts;
-    for (const auto& file : RecordFolder(state / "zelmark-updater" / "records").records()) {
-        const std::vector<std::uint8_t> bytes = TempDir::read(file);
-        texts.emplace_back(bytes.begin(), bytes.end());
-    }
-    return texts;
+    return recordsleft::recordsIn(state / "zelmark-updater" / "records");
 }
 
-std::string recordOf(const std::vector<std::string>& records, const std::string& serial) {
-    for (const std::string& record : records) {
-        if (contains(record, "Serial number: " + serial + "\n")) {
-            return record;
-        }
-    }
-    return {};
-}
+using recordsleft::recordOf;
 
 // Two Zelmarks on a bench of pseudo-terminals, the second slower than the first.
 struct TwoPorts {

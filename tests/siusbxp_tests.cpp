@@ -108,7 +108,7 @@ TEST(SiUsbXpStatus, LibraryStatusesMeanWhatTheCallSays) {
 TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     StandInConfig config;
     applySettings(config,
-                  "preset=other-model; cable=out\nunplugAt=40;pieces=3;nakRate=0.25;"
+                  "preset=other-model; cable=out\nunplugAt=40;silentFrom=5;pieces=3;nakRate=0.25;"
                   "flash=C:\\out\\flash.bin;read=strict;shortWrites=3, 7;emptyReads=2;"
                   "library=strict;"
                   "preset=nosuch;nakRate=2;pieces=0;colour=red;read=sometimes;emptyReads=0;"
@@ -116,6 +116,7 @@ TEST(StandInSettings, AreReadAndBadOnesAreReported) {
     EXPECT_EQ(config.preset, "other-model");
     EXPECT_FALSE(config.cableIn);
     EXPECT_EQ(config.unplugAt, 40u);
+    EXPECT_EQ(config.silentFrom, 5u);
     EXPECT_EQ(config.pieces, 3u);
     EXPECT_DOUBLE_EQ(config.nakRate, 0.25);
     EXPECT_EQ(config.flashPath, "C:\\out\\flash.bin");

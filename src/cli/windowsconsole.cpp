@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <string>
 
+#include "flashtool.h"
 #include "widetext.h"
 
 namespace zelmark::console {
@@ -121,8 +122,24 @@ private:
     std::string line_;
 };
 
+EndAtOnce* endingAtOnce = nullptr;
+
+// The system calls it on a thread of its own. Returning from it after a close event lets the
+// system end the process (about 5 s after the window was closed, at the latest): the records are
+// written here, and the program ends itself.
 BOOL WINAPI onControl(DWORD event) {
-    return handleControl(event) ? TRUE : FALSE;
+    switch (handleControl(event)) {
+        case ControlAnswer::Stop:
+            return TRUE;
+        case ControlAnswer::EndAtOnce:
+            if (endingAtOnce != nullptr) {
+                endingAtOnce->now(whyEndedAtOnce(event));
+            }
+            endProcessNow(ExitInterrupted);
+        case ControlAnswer::LeaveToSystem:
+            break;
+    }
+    return FALSE;
 }
 
 }  // namespace
@@ -180,13 +197,21 @@ bool movesCursor() {
     return any && all;
 }
 
-int handleControl(unsigned long event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        return 0;  // closing the console, logging off: the system's own handling
+ControlAnswer handleControl(unsigned long event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            break;
+        case CTRL_CLOSE_EVENT:
+            // No stop asked of the transfers first: each running one's record is written as it
+            // stands, and says that the program was ended.
+            return ControlAnswer::EndAtOnce;
+        default:
+            // Logging off, shutting down: a service's events; the session's end is the window's.
+            return ControlAnswer::LeaveToSystem;
     }
-    // The second press is the system's: the program ends at once.
     if (interruptRequested.exchange(true)) {
-        return 0;
+        return ControlAnswer::EndAtOnce;  // the second press
     }
     // Windows ends a pending read of the console at Ctrl-C; a console that does not (wine's)
     // gets an Enter, so that the read returns and the tool sees the request.
@@ -200,10 +225,30 @@ int handleControl(unsigned long event) {
         DWORD written = 0;
         WriteConsoleInputW(console, &enter, 1, &written);
     }
-    return 1;
+    return ControlAnswer::Stop;
 }
 
-void catchInterrupt() {
+std::string whyEndedAtOnce(unsigned long event) {
+    switch (event) {
+        case CTRL_CLOSE_EVENT:
+            return "the program was ended at once: its console window was closed";
+        case CTRL_BREAK_EVENT:
+            return "the program was ended at once by a second Ctrl-Break";
+        default:
+            return "the program was ended at once by a second Ctrl-C";
+    }
+}
+
+void endProcessNow(int code) {
+    std::fflush(nullptr);
+    // Not ExitProcess: that would run the libraries' own ending code after the other threads
+    // were stopped wherever they were, and a lock one of them held would be waited for forever.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    ExitProcess(static_cast<UINT>(code));  // only if this process could not end itself so
+}
+
+void catchInterrupt(EndAtOnce& endAtOnce) {
+    endingAtOnce = &endAtOnce;
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "endsessionwindow.h"
 #include "flashtexts.h"
 #include "flashtool.h"
 #include "libraryproblemtext.h"
@@ -86,7 +87,10 @@ std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions& o
 // may not hold a file name's letters.
 int wmain(int argc, wchar_t** argv) {
     zelmark::restrictLibrarySearch();
-    zelmark::console::catchInterrupt();
+    // Kept past the end of wmain: the console's handler and the session's window may still use it.
+    auto& endAtOnce = *new zelmark::EndAtOnce;
+    zelmark::console::catchInterrupt(endAtOnce);
+    zelmark::console::watchSessionEnd(endAtOnce);
     const zelmark::console::Streams streams = zelmark::console::standardStreams();
     zelmark::FlashEnvironment env{.out = streams.out,
                                   .err = streams.err,
@@ -98,6 +102,7 @@ int wmain(int argc, wchar_t** argv) {
                                   .openDevice = openDevice,
                                   .attachedDevices = attachedDevices,
                                   .interrupted = zelmark::console::interrupted,
+                                  .endAtOnce = &endAtOnce,
                                   .columns = zelmark::console::columns,
                                   .language = zelmark::preferences::usersLanguage(),
                                   .recordsFolder = zelmark::defaultRecordsFolder()};

@@ -140,6 +140,10 @@ std::string applyOne(StandInConfig& config, std::string_view key, std::string_vi
         if (!parseNumber(value, config.unplugAt)) {
             return "a block frame number";
         }
+    } else if (key == "silentFrom") {
+        if (!parseNumber(value, config.silentFrom)) {
+            return "a block frame number";
+        }
     } else if (key == "pieces") {
         unsigned pieces = 0;
         if (!parseNumber(value, pieces) || pieces == 0) {

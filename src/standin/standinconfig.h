@@ -19,6 +19,7 @@
 //   lostRate=P         probability that a block's answer never arrives, from seed
 //   seed=N             seed of those draws
 //   unplugAt=N         the cable is pulled when block frame N arrives (resends counted)
+//   silentFrom=N       from block frame N on (resends counted) the device answers nothing
 //   pieces=N           the information reply arrives in N pieces
 //   programmingUs=N    how long the device takes to program one block
 //   read=early|strict  when SI_Read comes back: as soon as anything has arrived, or only when
@@ -92,6 +93,7 @@ struct StandInConfig {
     double lostRate = 0.0;
     std::uint32_t seed = 1;
     unsigned unplugAt = 0;
+    unsigned silentFrom = 0;
     unsigned pieces = 1;
     std::optional<std::uint32_t> programmingUs;
     ReadMode readMode = ReadMode::Early;

@@ -102,6 +102,7 @@ void StandInDevice::configure(Unit& unit) {
     emulator.faults.lostReply.probability = config.lostRate;
     emulator.faults.seed = config.seed;
     emulator.faults.unplugAtFrame = config.unplugAt;
+    emulator.faults.silentFromFrame = config.silentFrom;
     if (config.programmingUs) {
         emulator.timing.programmingUs = *config.programmingUs;
     }
