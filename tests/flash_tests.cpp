@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <thread>
 
+#include "benchdisplay.h"
 #include "flashtool.h"
 #include "progressline.h"
 #include "recordfolder.h"
@@ -836,4 +838,25 @@ TEST(FlashTool, UsersLanguageUnlessLangGiven) {
     EXPECT_TRUE(contains(tool.run({"--simulate", "--lang", "en", "info"}).out, "Serial number:"));
     EXPECT_TRUE(contains(tool.run({"--lang", "en", "nonsense"}).err, "unknown command"));
     EXPECT_TRUE(contains(tool.run({"nonsense"}).err, "ukendt kommando"));
+}
+
+// A bench's lines on a terminal are redrawn at most every 100 ms: a change that comes sooner waits
+// for the next change, or for a quiet spell (a device waiting for its answer while the others
+// have ended), and is drawn then.
+TEST(BenchDisplay, ChangesHeldBackAreDrawnInAQuietSpell) {
+    std::ostringstream out;
+    BenchDisplay display(out, true, [] { return 80u; }, {"#0 4660", "#1 4661"},
+                         {"reading", "reading"});
+    display.show(0, "updated to 1.05", true);
+    display.show(1, "block 12 of 91", false);
+    display.catchUp();  // within the interval of the first drawing: held back still
+    EXPECT_EQ(out.str().find("updated to 1.05"), std::string::npos) << out.str();
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    display.catchUp();
+    const std::string shown = out.str();
+    EXPECT_NE(shown.find("#0 4660  updated to 1.05"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("#1 4661  block 12 of 91"), std::string::npos) << shown;
+    out.str("");
+    display.catchUp();  // nothing new: nothing drawn again
+    EXPECT_EQ(out.str(), "");
 }

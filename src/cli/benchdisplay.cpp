@@ -64,6 +64,12 @@ void BenchDisplay::redraw() {
     lastDrawn_ = std::chrono::steady_clock::now();
 }
 
+void BenchDisplay::catchUp() {
+    if (inPlace_ && dirty_ && std::chrono::steady_clock::now() - lastDrawn_ >= RedrawEvery) {
+        redraw();
+    }
+}
+
 void BenchDisplay::finish() {
     if (inPlace_ && dirty_) {
         redraw();

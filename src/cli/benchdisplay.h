@@ -20,6 +20,10 @@ public:
 
     // The device's line now reads state. logged: a log shows it too (a terminal always does).
     void show(std::size_t row, const std::string& state, bool logged);
+    // No change came for a while: what waits to be drawn is drawn once the redraw interval has
+    // passed, so that the last changes before a quiet spell (devices that ended together while
+    // another one waits for its answer) are not held back until the next change.
+    void catchUp();
     // Draws what is not drawn yet; the lines stay on the screen.
     void finish();
 

@@ -161,6 +161,12 @@ void BenchView::updatesStarting(const std::vector<std::size_t>& devices) {
         env_.columns, labels, std::vector<std::string>(devices.size(), report_.text(Queued)));
 }
 
+void BenchView::quiet() {
+    if (display_) {
+        display_->catchUp();
+    }
+}
+
 // An event of a device's update: its line on the screen, and with --json a line of JSON.
 void BenchView::updateEvent(const BenchEvent& event) {
     const auto row = static_cast<std::size_t>(

@@ -30,6 +30,7 @@ public:
     void declined(bool interrupted) override;
     void updatesStarting(const std::vector<std::size_t>& devices) override;
     void updateEvent(const BenchEvent& event) override;
+    void quiet() override;
     int updatesEnded() override;
     void reportEnd() override;
 

@@ -239,6 +239,7 @@ void DeviceCommand::pumpStage(const std::function<void(const BenchEvent&)>& onEv
     for (;;) {
         const std::optional<BenchEvent> event = bench_->events().take(EventWait);
         if (!event) {
+            view_->quiet();
             continue;
         }
         if (event->kind == BenchEvent::Kind::StageEnded) {

@@ -30,6 +30,8 @@ public:
     // The update stage: its start, each event of a device's road, and its end with the code.
     virtual void updatesStarting(const std::vector<std::size_t>& devices) = 0;
     virtual void updateEvent(const BenchEvent& event) = 0;
+    // No event came for a while: what waits to be shown can be.
+    virtual void quiet() {}
     virtual int updatesEnded() = 0;
     // Whatever ended the command: the last of the report (the bench's devices in the JSON).
     virtual void reportEnd() {}
