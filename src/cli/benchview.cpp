@@ -282,30 +282,11 @@ Json BenchView::deviceHead(std::size_t index) const {
 }
 
 std::string BenchView::readingProblem(const DeviceReading& reading) const {
-    switch (reading.result) {
-        case DeviceReading::Result::Read:
-            return {};
-        case DeviceReading::Result::NotOpened:
-            return report_.text(CannotOpen).arg("", statusName(reading.openStatus)).str();
-        case DeviceReading::Result::Gone:
-            return report_.text(GoneShort);
-        case DeviceReading::Result::NoAnswer:
-            return report_.text(NoAnswerShort);
-        case DeviceReading::Result::Unreadable:
-            return report_.text(UnreadableShort).arg(reading.replyBytes);
-    }
-    return {};
+    return benchwords::readingProblem(reading, report_.language());
 }
 
 std::string BenchView::verdictCell(std::size_t index) const {
-    const DeviceReading& reading = readings_[index];
-    if (!reading.read()) {
-        return report_.text(NotRead).arg(readingProblem(reading));
-    }
-    if (reading.verdict == Verdict::Ready) {
-        return report_.text(FitsShort);
-    }
-    return report_.text(RefusedValue).arg(refusalReason(reading.info, reading.verdict, report_));
+    return verdictShort(readings_[index], embeddedImage(), report_.language());
 }
 
 void BenchView::drawTable() {
@@ -326,42 +307,10 @@ void BenchView::drawTable() {
     }
 }
 
-// Of the result alone and what was read before the update began: it is also said on the
-// device's own thread, for its record, the moment its road ends.
-std::string BenchView::outcomeText(std::size_t index, const BenchResult& result) const {
-    const TransferProgress at = result.transfer ? result.transfer->progress : TransferProgress{};
-    const std::uint16_t before = readings_[index].info.currentVersion;
-    switch (result.outcome) {
-        case BenchOutcome::Updated:
-            return result.check ? versionCheckText(*result.check, before, report_)
-                                : report_.text(OutcomeUpdated).str();
-        case BenchOutcome::NotVerified:
-            return report_.text(OutcomeNotVerified)
-                .arg(versionCheckText(*result.check, before, report_));
-        case BenchOutcome::Refused:
-            return report_.text(OutcomeRefused)
-                .arg(refusalReason(result.reading.info, result.reading.verdict, report_));
-        case BenchOutcome::Failed:
-            if (!result.transfer) {
-                return report_.text(OutcomeFailedBefore).arg(readingProblem(result.reading));
-            }
-            return report_.text(OutcomeFailed)
-                .arg(blockPlace(at, report_.language()))
-                .arg(failureReason(*result.transfer, report_));
-        case BenchOutcome::Gone:
-            if (!result.transfer || at.frame == 0) {
-                return report_.text(OutcomeGone);
-            }
-            return report_.text(OutcomeGoneAt).arg(blockPlace(at, report_.language()));
-        case BenchOutcome::Swapped:
-            return report_.text(OutcomeSwapped).arg(result.inItsPlace->info.serial);
-        case BenchOutcome::Stopped:
-            if (!result.transfer || at.frame == 0) {
-                return report_.text(OutcomeStopped);
-            }
-            return report_.text(OutcomeStoppedAfter).arg(blockName(at.frame, report_.language()));
-    }
-    return {};
+// Of the result alone: it is also said on the device's own thread, for its record, the moment
+// its road ends.
+std::string BenchView::outcomeText(std::size_t, const BenchResult& result) const {
+    return benchwords::outcomeText(result, embeddedImage(), report_.language());
 }
 
 // One row per device: its serial, the version before and after, how long it took and the

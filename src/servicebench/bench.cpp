@@ -82,32 +82,38 @@ BenchOutcome transferOutcome(const TransferResult& transfer) {
 
 Bench::Bench(std::vector<BenchDevice> devices, BenchSettings settings)
     : settings_(std::move(settings)) {
-    for (std::size_t index = 0; index < devices.size(); ++index) {
-        auto station = std::make_unique<Station>();
-        Station* self = station.get();
-        station->device = std::move(devices[index]);
-        Clock& clock = *station->device.clock;
-        station->stack =
-            std::make_unique<DeviceStack>(*station->device.backend, clock,
-                                          DeviceStack::Layers{.chosen = station->device.chosen,
-                                                              .trace = station->device.trace,
-                                                              .records = settings_.records,
-                                                              .program = settings_.program});
-        // While its query waits, a device that has not answered for a second is said so, once.
-        auto pump = [this, self, index, &clock] {
-            if (self->readingSinceUs && !self->stillReadingPosted &&
-                clock.nowUs() - *self->readingSinceUs >= StillReadingAfterUs) {
-                self->stillReadingPosted = true;
-                BenchEvent event;
-                event.kind = BenchEvent::Kind::StillReading;
-                post(index, std::move(event));
-            }
-        };
-        station->road =
-            std::make_unique<CheckedDevice>(station->stack->usb(), clock, settings_.image,
-                                            LinkHooks{pump, [this] { return stopping(); }});
-        stations_.push_back(std::move(station));
+    for (BenchDevice& device : devices) {
+        add(std::move(device));
     }
+}
+
+std::size_t Bench::add(BenchDevice device) {
+    auto station = std::make_unique<Station>();
+    Station* self = station.get();
+    station->device = std::move(device);
+    Clock& clock = *station->device.clock;
+    station->stack =
+        std::make_unique<DeviceStack>(*station->device.backend, clock,
+                                      DeviceStack::Layers{.chosen = station->device.chosen,
+                                                          .trace = station->device.trace,
+                                                          .records = settings_.records,
+                                                          .program = settings_.program});
+    const std::lock_guard lock(stationsMutex_);
+    const std::size_t index = stations_.size();
+    // While its query waits, a device that has not answered for a second is said so, once.
+    auto pump = [this, self, index, &clock] {
+        if (self->readingSinceUs && !self->stillReadingPosted &&
+            clock.nowUs() - *self->readingSinceUs >= StillReadingAfterUs) {
+            self->stillReadingPosted = true;
+            BenchEvent event;
+            event.kind = BenchEvent::Kind::StillReading;
+            post(index, std::move(event));
+        }
+    };
+    station->road = std::make_unique<CheckedDevice>(station->stack->usb(), clock, settings_.image,
+                                                    LinkHooks{pump, [this] { return stopping(); }});
+    stations_.push_back(std::move(station));
+    return index;
 }
 
 Bench::~Bench() {
@@ -117,13 +123,23 @@ Bench::~Bench() {
 }
 
 void Bench::releaseAll() {
-    for (auto& station : stations_) {
-        station->road->release();
+    for (std::size_t index = 0; index < size(); ++index) {
+        station(index).road->release();
     }
 }
 
+std::size_t Bench::size() const {
+    const std::lock_guard lock(stationsMutex_);
+    return stations_.size();
+}
+
+Bench::Station& Bench::station(std::size_t index) const {
+    const std::lock_guard lock(stationsMutex_);
+    return *stations_.at(index);
+}
+
 const BenchDevice& Bench::device(std::size_t index) const {
-    return stations_.at(index)->device;
+    return station(index).device;
 }
 
 bool Bench::stopping() const {
@@ -131,46 +147,75 @@ bool Bench::stopping() const {
 }
 
 void Bench::waitForStage() {
-    if (stage_.joinable()) {
-        stage_.join();
+    for (Job& job : jobs_) {
+        job.thread.join();
     }
+    jobs_.clear();
 }
 
-// The stage's work on a thread of its own, so that the program can draw meanwhile; StageEnded
-// once it is done.
-void Bench::runStage(std::function<void()> work) {
-    waitForStage();
-    stage_ = std::thread([this, work = std::move(work)] {
-        work();
-        mailbox_.post(BenchEvent{});
+void Bench::joinFinishedJobs() {
+    std::erase_if(jobs_, [](Job& job) {
+        if (!*job.done) {
+            return false;
+        }
+        job.thread.join();
+        return true;
     });
+}
+
+void Bench::runJob(std::function<void()> work, bool postStageEnded) {
+    joinFinishedJobs();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    jobs_.push_back({std::thread([this, work = std::move(work), done, postStageEnded] {
+                         work();
+                         if (postStageEnded) {
+                             mailbox_.post(BenchEvent{});
+                         }
+                         *done = true;
+                     }),
+                     done});
 }
 
 void Bench::startReading() {
-    runStage([this] {
-        std::vector<std::thread> readers;
-        for (std::size_t index = 0; index < stations_.size(); ++index) {
-            readers.emplace_back([this, index] { readOne(index); });
-        }
-        for (std::thread& reader : readers) {
-            reader.join();
-        }
-    });
+    waitForStage();
+    std::vector<std::size_t> all(size());
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        all[index] = index;
+    }
+    runJob(
+        [this, all] {
+            std::vector<std::thread> readers;
+            for (const std::size_t index : all) {
+                readers.emplace_back([this, index] { readOne(index); });
+            }
+            for (std::thread& reader : readers) {
+                reader.join();
+            }
+        },
+        true);
+}
+
+void Bench::startReadingOf(std::vector<std::size_t> devices) {
+    for (const std::size_t index : devices) {
+        station(index).road->release();
+        runJob([this, index] { readOne(index); }, false);
+    }
 }
 
 void Bench::post(std::size_t index, BenchEvent event) {
     event.device = index;
-    event.atUs = stations_[index]->device.clock->nowUs();
+    event.atUs = station(index).device.clock->nowUs();
     mailbox_.post(std::move(event));
 }
 
 void Bench::readOne(std::size_t index) {
-    Station& station = *stations_[index];
+    Station& station = this->station(index);
     if (UpdateRecorder* recorder = station.recorder()) {
         recorder->started(settings_.exchange, station.device.whereInEnglish.empty()
                                                   ? station.device.where
                                                   : station.device.whereInEnglish);
     }
+    station.stillReadingPosted = false;
     station.readingSinceUs = station.device.clock->nowUs();
     station.reading = station.road->read();
     station.readingSinceUs.reset();
@@ -184,32 +229,38 @@ void Bench::readOne(std::size_t index) {
 }
 
 void Bench::startUpdates(std::vector<std::size_t> devices) {
-    runStage([this, devices = std::move(devices)] {
-        const std::size_t workers = settings_.jobs == 0
-                                        ? devices.size()
-                                        : std::min<std::size_t>(settings_.jobs, devices.size());
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> threads;
-        for (std::size_t w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (std::size_t i = next++; i < devices.size(); i = next++) {
-                    BenchEvent event;
-                    event.kind = BenchEvent::Kind::Finished;
-                    event.result = updateOne(devices[i]);
-                    post(devices[i], std::move(event));
-                }
-            });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    });
+    startUpdates(std::move(devices), settings_.verify);
+}
+
+void Bench::startUpdates(std::vector<std::size_t> devices, bool verify) {
+    runJob(
+        [this, devices = std::move(devices), verify] {
+            const std::size_t workers = settings_.jobs == 0
+                                            ? devices.size()
+                                            : std::min<std::size_t>(settings_.jobs, devices.size());
+            std::atomic<std::size_t> next{0};
+            std::vector<std::thread> threads;
+            for (std::size_t w = 0; w < workers; ++w) {
+                threads.emplace_back([&] {
+                    for (std::size_t i = next++; i < devices.size(); i = next++) {
+                        BenchEvent event;
+                        event.kind = BenchEvent::Kind::Finished;
+                        event.result = updateOne(devices[i], verify);
+                        post(devices[i], std::move(event));
+                    }
+                });
+            }
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        },
+        true);
 }
 
 // The transfer over the handle held since the check, the version check when asked for, and the
 // record written as the road ends.
-BenchResult Bench::updateOne(std::size_t index) {
-    Station& station = *stations_[index];
+BenchResult Bench::updateOne(std::size_t index, bool verify) {
+    Station& station = this->station(index);
     Clock& clock = *station.device.clock;
     const std::uint64_t startUs = clock.nowUs();
     BenchResult result;
@@ -221,7 +272,7 @@ BenchResult Bench::updateOne(std::size_t index) {
             recorder->failed("stopped by the user before the transfer");
         }
     } else {
-        transfer(index, result);
+        transfer(index, verify, result);
     }
     station.road->release();
     result.seconds = static_cast<double>(clock.nowUs() - startUs) / 1e6;
@@ -231,8 +282,8 @@ BenchResult Bench::updateOne(std::size_t index) {
     return result;
 }
 
-void Bench::transfer(std::size_t index, BenchResult& result) {
-    Station& station = *stations_[index];
+void Bench::transfer(std::size_t index, bool verify, BenchResult& result) {
+    Station& station = this->station(index);
     UpdateRecorder* recorder = station.recorder();
     BenchEvent started;
     started.kind = BenchEvent::Kind::TransferStarted;
@@ -248,8 +299,8 @@ void Bench::transfer(std::size_t index, BenchResult& result) {
     // With a version check to follow, the device stays held after its update: its handle tells
     // when its cable is pulled, whatever is plugged in at once in its place.
     UpdateResult update =
-        station.road->update(progress, settings_.verify ? DeviceLink::AfterTransfer::HoldIfCompleted
-                                                        : DeviceLink::AfterTransfer::Close);
+        station.road->update(progress, verify ? DeviceLink::AfterTransfer::HoldIfCompleted
+                                              : DeviceLink::AfterTransfer::Close);
     result.transferSeconds = static_cast<double>(station.device.clock->nowUs() - startUs) / 1e6;
     {
         const std::lock_guard lock(station.progressMutex);
@@ -271,7 +322,7 @@ void Bench::transfer(std::size_t index, BenchResult& result) {
     ended.kind = BenchEvent::Kind::TransferEnded;
     ended.result = result;
     post(index, std::move(ended));
-    if (result.outcome != BenchOutcome::Updated || !settings_.verify) {
+    if (result.outcome != BenchOutcome::Updated || !verify) {
         return;
     }
     BenchEvent waiting;
@@ -294,7 +345,7 @@ void Bench::transfer(std::size_t index, BenchResult& result) {
 }
 
 void Bench::leaveOut(std::size_t device, const std::string& shown, const std::string& why) {
-    Station& station = *stations_.at(device);
+    Station& station = this->station(device);
     station.road->release();
     if (UpdateRecorder* recorder = station.recorder()) {
         if (!why.empty()) {
@@ -306,8 +357,8 @@ void Bench::leaveOut(std::size_t device, const std::string& shown, const std::st
 
 void Bench::writeRecordsNow(const std::string& why,
                             const std::function<std::string(std::size_t)>& shown) {
-    for (std::size_t index = 0; index < stations_.size(); ++index) {
-        Station& station = *stations_[index];
+    for (std::size_t index = 0; index < size(); ++index) {
+        Station& station = this->station(index);
         UpdateRecorder* recorder = station.recorder();
         if (!recorder || !recorder->recording()) {
             continue;

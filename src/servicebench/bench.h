@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +28,10 @@
 // most `jobs` at a time, each over the handle it answered its check on. Each device's road leaves
 // its update record the moment it ends. Nothing here knows of a terminal or a window: the
 // program draws the events.
+//
+// A window's bench lives longer than one round: devices are added as they are plugged in, each
+// read on arrival while other devices are being updated, and a device added during a round waits
+// for the next one; it is never taken into a round already running.
 namespace zelmark {
 
 struct BenchSettings {
@@ -51,20 +57,30 @@ public:
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
-    std::size_t size() const { return stations_.size(); }
+    std::size_t size() const;
     const BenchDevice& device(std::size_t index) const;
     BenchMailbox& events() { return mailbox_; }
+
+    // A device plugged in since the bench began; its number. Only the program's thread adds.
+    std::size_t add(BenchDevice device);
 
     // Every device's information query at once: a Read event for each, then StageEnded. A device
     // the image fits is held open for its transfer from then on.
     void startReading();
+    // The given devices read at once, each on a thread of its own, beside whatever else runs (a
+    // round of updates of other devices): a Read event for each, no StageEnded. A device read
+    // again lets go of what it held and starts a new record.
+    void startReadingOf(std::vector<std::size_t> devices);
     // The given devices updated, at most `jobs` at once, each over the handle it answered its
     // check on; with verify, its new version read once it has been connected again. Events as
     // they come, a Finished for each device once its record is written, then StageEnded.
     void startUpdates(std::vector<std::size_t> devices);
+    void startUpdates(std::vector<std::size_t> devices, bool verify);
     // Every device stops at its next safe point: between two frames, or in a wait.
     void stop() { stopping_ = true; }
-    // Waits for the running stage's threads to end (they end after StageEnded).
+    // After a stopped round has ended: the next round and readings run again.
+    void resume() { stopping_ = false; }
+    // Waits for every running stage's threads to end (they end after StageEnded).
     void waitForStage();
     // Lets go of every device still held; once no stage runs.
     void releaseAll();
@@ -81,20 +97,30 @@ public:
 
 private:
     struct Station;
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
 
+    Station& station(std::size_t index) const;
     bool stopping() const;
     // Posts a device's event, stamped with the time on its clock.
     void post(std::size_t index, BenchEvent event);
     void readOne(std::size_t index);
-    BenchResult updateOne(std::size_t index);
-    void transfer(std::size_t index, BenchResult& result);
-    void runStage(std::function<void()> work);
+    BenchResult updateOne(std::size_t index, bool verify);
+    void transfer(std::size_t index, bool verify, BenchResult& result);
+    // The work on a thread of its own, so that the program can draw meanwhile; StageEnded once
+    // it is done, when asked.
+    void runJob(std::function<void()> work, bool postStageEnded);
+    void joinFinishedJobs();
 
     BenchSettings settings_;
-    std::vector<std::unique_ptr<Station>> stations_;
+    // Added to while devices' threads look their own stations up: a deque keeps each in place.
+    mutable std::mutex stationsMutex_;
+    std::deque<std::unique_ptr<Station>> stations_;
     BenchMailbox mailbox_;
     std::atomic<bool> stopping_{false};
-    std::thread stage_;
+    std::vector<Job> jobs_;  // the program's thread alone starts and joins them
 };
 
 }  // namespace zelmark
