@@ -1,0 +1,374 @@
+// The service bench window without a toolkit: a hub of virtual Zelmarks, each on its own thread and
+// virtual clock, found once a second, read on arrival and updated in rounds; what each row and
+// button shows after each event.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "benchwindowcore.h"
+#include "recordsleft.h"
+#include "tempdir.h"
+#include "virtualhub.h"
+
+using namespace zelmark;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Holds a device's thread until the test has looked at the window: a moment of a transfer that is
+// otherwise over in microseconds.
+struct Gate {
+    std::atomic<bool> open{false};
+    std::atomic<bool> reached{false};
+    void hold() {
+        reached = true;
+        while (!open) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+// The core on a hub, its own clock turned by the test, records in a fresh folder.
+struct BenchWindow {
+    VirtualHub hub;
+    VirtualClock clock;
+    TempDir records;
+    std::unique_ptr<BenchWindowCore> core;
+
+    explicit BenchWindow(const std::vector<std::string>& presets) : hub(presets) {}
+
+    void open() {
+        core = std::make_unique<BenchWindowCore>(
+            BenchWindowCore::Settings{.findAttached = [this] { return hub.attached(); },
+                                      .clock = &clock,
+                                      .records = RecordFolder(records.path()),
+                                      .program = "zelmark-updater",
+                                      .image = embeddedImage(),
+                                      .language = LangEnglish,
+                                      .rememberLanguage = {}});
+    }
+    // The window's timer until the condition holds: the devices' threads run meanwhile. A row
+    // that never gets there fails the test after ten seconds rather than hanging it.
+    void pumpUntil(const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        core->pump();
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+                << "the bench window never got there";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            core->pump();
+        }
+    }
+    // A second on the window's clock: the attached devices are looked for.
+    void second() {
+        clock.sleepUs(BenchWindowCore::LookEveryUs);
+        core->pump();
+    }
+    const BenchWindowModel& model() const { return core->model(); }
+    const BenchRowModel& row(std::size_t i) const { return core->model().rows.at(i); }
+    bool settled() const {
+        for (const BenchRowModel& row : model().rows) {
+            if (row.status == "reading..." || contains(row.status, "waiting for its answer")) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void readAll() {
+        core->pump();
+        pumpUntil([this] { return settled(); });
+    }
+    void runRound() {
+        core->pressUpdate();
+        ASSERT_TRUE(model().question);
+        core->answer(true);
+        pumpUntil([this] { return !core->roundRunning(); });
+    }
+};
+
+TEST(BenchWindowCore, FourOnAHubReadAndUpdatedInOneRound) {
+    BenchWindow bench({"fit", "fit", "other-model", "fit"});
+    bench.hub.device(3).device().faults.unplugAtFrame = 40;
+    bench.open();
+    bench.readAll();
+
+    ASSERT_EQ(bench.model().rows.size(), 4u);
+    const std::vector<std::string> statuses = {
+        "fits", "fits", "refused: model 3099, the image is for model 3098", "fits"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bench.row(i).status, statuses[i]);
+        EXPECT_EQ(bench.row(i).ticked, i != 2);
+        EXPECT_EQ(bench.row(i).usbSerial, "000" + std::to_string(i + 1));
+        EXPECT_EQ(bench.row(i).serial, std::to_string(4660 + i));
+        EXPECT_TRUE(contains(bench.row(i).accessibleText, statuses[i]));
+    }
+    EXPECT_EQ(bench.model().update.caption, "Update the 3 Zelmarks that fit");
+    EXPECT_TRUE(bench.model().update.enabled);
+    EXPECT_EQ(bench.model().looking, "4 Zelmarks are attached.");
+
+    bench.runRound();
+
+    EXPECT_EQ(bench.row(0).status, "updated");
+    EXPECT_EQ(bench.row(1).status, "updated");
+    EXPECT_EQ(bench.row(2).status, "refused: model 3099, the image is for model 3098");
+    EXPECT_EQ(bench.row(3).status,
+              "gone at block 40 of 91 (flash 0x8E00). It keeps its updater: connect it again and "
+              "update it again.");
+    EXPECT_EQ(bench.row(0).progress, bench.row(0).progressEnd);
+    EXPECT_EQ(bench.model().summary, "2 of 4 updated.");
+    EXPECT_TRUE(bench.hub.device(0).flashEquals(embeddedImage()));
+    EXPECT_TRUE(bench.hub.device(1).flashEquals(embeddedImage()));
+    EXPECT_EQ(bench.hub.device(2).device().stats().framesReceived, 0u);
+    EXPECT_TRUE(bench.model().copySummary.enabled);
+    const std::string summary = bench.core->summaryText();
+    EXPECT_TRUE(contains(summary, "hub port 2\t0003\t4662\t1.04\trefused")) << summary;
+    EXPECT_TRUE(contains(summary, "2 of 4 updated.")) << summary;
+
+    // Every updated or failed device has left its record; the others leave theirs as the window
+    // closes.
+    EXPECT_EQ(recordsleft::recordsIn(bench.records.path()).size(), 3u);
+    bench.core.reset();
+    const auto records = recordsleft::recordsIn(bench.records.path());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_TRUE(contains(recordsleft::recordOf(records, "4662"), "refused"));
+}
+
+// What a row shows after what happened to its device before any update.
+TEST(BenchWindowCore, RowsFollowTheirDevicesBeforeTheUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void(BenchWindow&)> act;
+        std::vector<std::string> statuses;
+        std::string button;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"pulled out: gone, not counted",
+         [](BenchWindow& b) {
+             b.hub.bus->act(1, [](VirtualZelmark& d) { d.unplug(); });
+             b.second();
+         },
+         {"fits", "gone"},
+         "Update the Zelmark that fits",
+         true},
+        {"unticked: left out of the count",
+         [](BenchWindow& b) { b.core->toggle(0); },
+         {"fits", "fits"},
+         "Update the Zelmark that fits",
+         true},
+        {"both unticked: nothing to start",
+         [](BenchWindow& b) {
+             b.core->toggle(0);
+             b.core->toggle(1);
+         },
+         {"fits", "fits"},
+         "Update",
+         false},
+        {"plugged in again: read again in its row",
+         [](BenchWindow& b) {
+             b.hub.bus->act(1, [](VirtualZelmark& d) { d.unplug(); });
+             b.second();
+             b.hub.bus->act(1, [](VirtualZelmark& d) { d.plug(); });
+             b.second();
+             b.readAll();
+         },
+         {"fits", "fits"},
+         "Update the 2 Zelmarks that fit",
+         true},
+        {"a new arrival gets a row of its own",
+         [](BenchWindow& b) {
+             b.hub.bus->act(2, [](VirtualZelmark& d) { d.plug(); });
+             b.second();
+             b.readAll();
+         },
+         {"fits", "fits", "fits"},
+         "Update the 3 Zelmarks that fit",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchWindow bench({"fit", "fit", "fit"});
+        bench.hub.device(2).unplug();
+        bench.open();
+        bench.readAll();
+        c.act(bench);
+        bench.core->pump();
+        ASSERT_EQ(bench.model().rows.size(), c.statuses.size());
+        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+            EXPECT_EQ(bench.row(i).status, c.statuses[i]) << i;
+        }
+        EXPECT_EQ(bench.model().update.caption, c.button);
+        EXPECT_EQ(bench.model().update.enabled, c.enabled);
+    }
+}
+
+// A device that cannot be read says why, can be read again, and holds up no other.
+TEST(BenchWindowCore, UnreadableDeviceIsReadAgainWithoutHoldingUpTheOthers) {
+    BenchWindow bench({"fit", "fit"});
+    bench.hub.device(1).openStatus = SiDeviceBusy;
+    bench.open();
+    bench.readAll();
+    EXPECT_EQ(bench.row(1).status, "not read: could not be opened (device busy)");
+    EXPECT_TRUE(bench.row(1).canReadAgain);
+    EXPECT_FALSE(bench.row(1).tickable);
+    EXPECT_EQ(bench.model().update.caption, "Update the Zelmark that fits");
+    EXPECT_TRUE(bench.model().update.enabled);
+
+    bench.hub.bus->act(1, [](VirtualZelmark& d) { d.openStatus = SiSuccess; });
+    bench.core->readAgain(1);
+    bench.readAll();
+    EXPECT_EQ(bench.row(1).status, "fits");
+    EXPECT_EQ(bench.model().update.caption, "Update the 2 Zelmarks that fit");
+}
+
+TEST(BenchWindowCore, TwoTickedWithOneSerialNumberKeepTheButtonFromStarting) {
+    BenchWindow bench({"fit", "fit", "fit"});
+    bench.hub.device(2).device().identity.serial = 4660;
+    bench.open();
+    bench.readAll();
+    EXPECT_FALSE(bench.model().update.enabled);
+    EXPECT_EQ(bench.model().whyNotUpdate,
+              "hub port 0 and hub port 2 answer with the same serial number 4660: untick one of "
+              "them, or unplug it.");
+    bench.core->pressUpdate();
+    EXPECT_FALSE(bench.model().question);
+
+    bench.core->toggle(2);
+    bench.core->pump();
+    EXPECT_TRUE(bench.model().update.enabled);
+    EXPECT_EQ(bench.model().whyNotUpdate, "");
+}
+
+// A device plugged in while a round runs is read and waits for the next round; it never joins
+// the running one.
+TEST(BenchWindowCore, ArrivalDuringARoundWaitsForTheNext) {
+    BenchWindow bench({"fit", "fit"});
+    bench.hub.device(1).unplug();
+    Gate gate;
+    bench.hub.library->beforeBlockFrame = [&](std::size_t device, unsigned frame) {
+        if (device == 0 && frame == 20) {
+            gate.hold();
+        }
+    };
+    bench.open();
+    bench.readAll();
+    bench.core->pressUpdate();
+    bench.core->answer(true);
+    bench.pumpUntil([&] { return gate.reached.load(); });
+    bench.hub.bus->act(1, [](VirtualZelmark& d) { d.plug(); });
+    bench.second();
+    bench.readAll();
+    ASSERT_EQ(bench.model().rows.size(), 2u);
+    EXPECT_EQ(bench.row(1).status, "fits; waits for the next round");
+    EXPECT_TRUE(bench.core->roundRunning());
+    gate.open = true;
+    bench.pumpUntil([&] { return !bench.core->roundRunning(); });
+    EXPECT_EQ(bench.row(0).status, "updated");
+    EXPECT_EQ(bench.row(1).status, "fits");
+    EXPECT_EQ(bench.hub.device(1).device().stats().framesReceived, 0u);
+    EXPECT_EQ(bench.model().update.caption, "Update the Zelmark that fits");
+    EXPECT_EQ(bench.model().summary, "1 of 1 updated.");
+}
+
+// Stop and a confirmed close end every transfer at its next frame; each device keeps its record.
+TEST(BenchWindowCore, StopAndCloseEndTheRoundAfterAsking) {
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close" : "stop");
+        BenchWindow bench({"fit", "fit"});
+        Gate gates[2];
+        bench.hub.library->beforeBlockFrame = [&](std::size_t device, unsigned frame) {
+            if (frame == 10) {
+                gates[device].hold();
+            }
+        };
+        bench.open();
+        bench.readAll();
+        bench.core->pressUpdate();
+        bench.core->answer(true);
+        bench.pumpUntil([&] { return gates[0].reached && gates[1].reached; });
+        const auto ask = [&] {
+            if (byClose) {
+                EXPECT_FALSE(bench.core->requestClose());
+            } else {
+                bench.core->pressStop();
+            }
+        };
+        ask();
+        ASSERT_TRUE(bench.model().question);
+        bench.core->answer(false);  // asked, and the user keeps going
+        EXPECT_TRUE(bench.core->roundRunning());
+        ask();
+        bench.core->answer(true);
+        EXPECT_FALSE(bench.model().stop.enabled);
+        gates[0].open = gates[1].open = true;
+        bench.pumpUntil([&] { return !bench.core->roundRunning(); });
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(bench.row(i).status,
+                      "interrupted after block 10 of 91. It keeps its updater: connect it again "
+                      "and update it again.");
+            EXPECT_FALSE(bench.hub.device(i).isOpen());
+        }
+        EXPECT_EQ(bench.core->closeDue(), byClose);
+        EXPECT_EQ(recordsleft::recordsIn(bench.records.path()).size(), 2u);
+    }
+}
+
+TEST(BenchWindowCore, VerifiedAfterTheOwnerReconnects) {
+    BenchWindow bench({"fit"});
+    bench.hub.device(0).reconnectAfterUpdateUs = 1000000;
+    Gate gate;
+    bench.hub.device(0).onCommand = [&](std::uint8_t) {
+        if (bench.hub.device(0).device().stats().vectorsProgrammed) {
+            gate.hold();  // the version check's query, once the device is back
+        }
+    };
+    bench.open();
+    bench.readAll();
+    bench.core->setVerify(true);
+    bench.core->pressUpdate();
+    bench.core->answer(true);
+    bench.pumpUntil([&] { return gate.reached.load(); });
+    bench.core->pump();
+    EXPECT_EQ(bench.row(0).status, "unplug it and connect it again");
+    gate.open = true;
+    bench.pumpUntil([&] { return !bench.core->roundRunning(); });
+    EXPECT_EQ(bench.row(0).status, "verified 1.05");
+    EXPECT_EQ(bench.model().rows.size(), 1u);  // known by its identity, not a new arrival
+}
+
+// Progress comes with every frame; a row is drawn at most five times a second of the window's
+// clock, its changes of state at once.
+TEST(BenchWindowCore, RowsAreRedrawnAtMostFiveTimesASecond) {
+    BenchWindow bench({"fit"});
+    bench.open();
+    bench.readAll();
+    bench.core->pressUpdate();
+    bench.core->answer(true);
+    const unsigned before = bench.row(0).revision;
+    // A whole transfer while the window's clock stands still: its state changes and no more.
+    bench.pumpUntil([&] { return !bench.core->roundRunning(); });
+    EXPECT_LE(bench.row(0).revision - before, 3u);
+    EXPECT_EQ(bench.row(0).status, "updated");
+}
+
+TEST(BenchWindowCore, SwitchesLanguageAtRunTime) {
+    BenchWindow bench({"fit", "other-model"});
+    bench.open();
+    bench.readAll();
+    bench.core->setLanguage(LangDanish);
+    EXPECT_EQ(bench.model().caption, "Zelmark servicebænk");
+    EXPECT_EQ(bench.model().update.caption, "Opdatér den Zelmark, som passer");
+    EXPECT_EQ(bench.row(0).status, "passer");
+    EXPECT_EQ(bench.row(1).status, "afvist: model 3099, det nye program er til model 3098");
+    bench.core->setLanguage(LangEnglish);
+    EXPECT_EQ(bench.row(0).status, "fits");
+}
+
+}  // namespace
