@@ -18,7 +18,8 @@ readme="$(unzip -p "$zip" "$folder/README.txt")"
 status=0
 for phrase in "ENGLISH" "DANSK" "USB driver" "Zelmarks USB driver" \
     "into the same folder as zelmark-updater.exe" "til samme mappe som zelmark-updater.exe" \
-    "zelmark-flash.exe info" "zelmark-flash.exe update" "zelmark-updater.exe --bench" \
+    "zelmark-flash.exe info" "zelmark-flash.exe update" \
+    "zelmark-updater.exe --bench, or" "zelmark-updater.exe --bench, eller" \
     "\"Zelmark Service Bench\" in the Start menu" "\"Zelmark servicebænk\" i menuen Start"; do
     if ! grep -q -- "$phrase" <<<"$readme"; then
         echo "the read-me lacks \"$phrase\"" >&2
