@@ -17,6 +17,7 @@ packages=(
     # libwine; recommendations are left out because one of them is wine32)
     libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 libxxf86vm1
     nsis unzip                                             # the installer; the zip's test
+    7zip                                                   # the installer's picture, read out
     openssl                                                # the test builds' throwaway certificate
     softhsm2 libengine-pkcs11-openssl                      # signing from a (software) token, tested
     locales                                                # Windows in Danish under wine

@@ -2,7 +2,8 @@
 # Builds the Debian package into a scratch directory and checks it as Debian would: what dpkg-deb
 # says of it (the programs, their manual pages, the desktop entry, the icon, the udev rule, the
 # copyright and changelog, dependencies that draw the window), lintian without a single error,
-# and hardened programs.
+# the service bench window named in the desktop entry, the manual page and the AppStream
+# metadata, and hardened programs.
 set -euo pipefail
 build_dir="$1"
 out="$(mktemp -d)"
@@ -55,10 +56,23 @@ if grep -q "^E: " <<<"$report"; then
     status=1
 fi
 
+# The service bench window, as the package tells of it: the desktop entry's action, the manual
+# page's option and the AppStream description.
+dpkg-deb -x "$deb" "$out/root"
+while IFS='|' read -r file phrase; do
+    if ! zcat -f "$out/root$file" | grep -qF -- "$phrase"; then
+        echo "$file lacks $phrase"
+        status=1
+    fi
+done <<'EOF'
+/usr/share/applications/zelmark-updater.desktop|Exec=zelmark-updater --bench
+/usr/share/man/man1/zelmark-updater.1.gz|.B \-\-bench
+/usr/share/metainfo/dk.tarvik.ZelmarkUpdater.metainfo.xml|zelmark-updater --bench
+EOF
+
 # Hardening as Debian 12 builds: PIE, stack protector, fortified functions, RELRO and immediate
 # binding. Control-flow protection is not asked for: Debian 12's C start files are built without
 # it, so no program linked on it can carry the property.
-dpkg-deb -x "$deb" "$out/root"
 for program in "${programs[@]}"; do
     if ! hardening-check --nocfprotection "$out/root/usr/bin/$program"; then
         status=1

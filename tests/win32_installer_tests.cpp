@@ -1,10 +1,12 @@
 // The installer for Windows users, run silently under wine as a user would run it with /S: the
-// programs, their read-me and the uninstaller in the folder chosen, a Start-menu entry, an entry
-// in the list of installed programs, a program that starts from there, and no PATH entry unless
-// asked for (win32_installer_path_tests.cpp); then the silent uninstaller takes all of it away
-// again. Needs a display (the installed program's window).
+// programs, their read-me and the uninstaller in the folder chosen, Start-menu entries (the
+// window, the service bench window, the update records) named in the installer's language, an
+// entry in the list of installed programs, a program that starts from there, and no PATH entry
+// unless asked for (win32_installer_path_tests.cpp); then the silent uninstaller takes all of it
+// away again. Needs a display (the installed program's window).
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -28,6 +30,74 @@ std::filesystem::path startMenuEntry() {
     return entry;
 }
 
+// What a shortcut starts: its target and its arguments, read as the Start menu reads them.
+struct Shortcut {
+    std::filesystem::path target;
+    std::wstring arguments;
+};
+
+std::optional<Shortcut> readShortcut(const std::filesystem::path& file) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::optional<Shortcut> shortcut;
+    IShellLinkW* link = nullptr;
+    IPersistFile* persist = nullptr;
+    wchar_t target[MAX_PATH] = {};
+    wchar_t arguments[INFOTIPSIZE] = {};
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+        SUCCEEDED(persist->Load(file.c_str(), STGM_READ)) &&
+        SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+        SUCCEEDED(link->GetArguments(arguments, INFOTIPSIZE))) {
+        shortcut = Shortcut{target, arguments};
+    }
+    if (persist != nullptr) {
+        persist->Release();
+    }
+    if (link != nullptr) {
+        link->Release();
+    }
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return shortcut;
+}
+
+// The Start-menu entries beside the window's, in each language the installer speaks.
+struct MenuEntries {
+    DWORD language;
+    const wchar_t* bench;
+    const wchar_t* records;
+};
+constexpr MenuEntries EntriesByLanguage[] = {
+    {1033, L"Zelmark Service Bench.lnk", L"Update records.lnk"},
+    {1030, L"Zelmark servicebænk.lnk", L"Opdateringslog.lnk"},
+};
+
+// Beside the window's entry, named in the language the installer spoke: the service bench
+// window's, the installed program with --bench, and the one that opens the records folder.
+void expectMenuEntries(const std::filesystem::path& program) {
+    const std::optional<DWORD> language = uninstallNumber(L"InstallerLanguage");
+    ASSERT_TRUE(language.has_value());
+    const MenuEntries* entries = nullptr;
+    for (const MenuEntries& candidate : EntriesByLanguage) {
+        if (candidate.language == *language) {
+            entries = &candidate;
+        }
+    }
+    ASSERT_NE(entries, nullptr) << "installer language " << *language;
+    const std::filesystem::path menu = startMenuEntry().parent_path();
+    EXPECT_TRUE(std::filesystem::exists(menu / entries->records));
+    const std::optional<Shortcut> bench = readShortcut(menu / entries->bench);
+    ASSERT_TRUE(bench.has_value()) << (menu / entries->bench).string();
+    EXPECT_TRUE(std::filesystem::equivalent(bench->target, program)) << bench->target.string();
+    EXPECT_EQ(bench->arguments, L"--bench");
+    // The window's own entry starts it without arguments.
+    const std::optional<Shortcut> window = readShortcut(startMenuEntry());
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(window->arguments, L"");
+}
+
 TEST(WindowsInstaller, InstallsAndUninstallsSilently) {
     ASSERT_TRUE(std::filesystem::exists(buildFolder() / ZELMARK_SETUP_NAME));
     TempDir dir;
@@ -46,10 +116,7 @@ TEST(WindowsInstaller, InstallsAndUninstallsSilently) {
     EXPECT_TRUE(std::filesystem::exists(target / "uninstall.exe"));
     EXPECT_FALSE(std::filesystem::exists(target / "SiUSBXp.dll"));
     EXPECT_TRUE(std::filesystem::exists(startMenuEntry())) << startMenuEntry().string();
-    // Beside it the entry that opens the records folder, named in the installer's language.
-    const std::filesystem::path menu = startMenuEntry().parent_path();
-    EXPECT_TRUE(std::filesystem::exists(menu / L"Update records.lnk") ||
-                std::filesystem::exists(menu / L"Opdateringslog.lnk"));
+    expectMenuEntries(program);
     EXPECT_EQ(uninstallValue(L"InstallLocation"), std::optional<std::wstring>(target.wstring()));
     EXPECT_EQ(uninstallValue(L"DisplayVersion"), std::optional<std::wstring>(ZELMARK_VERSION_WIDE));
 
@@ -83,7 +150,9 @@ TEST(WindowsInstaller, SpeaksTheLanguageWindowsRunsIn) {
     const std::filesystem::path target = dir.file("Zelmark Updater");
     ASSERT_EQ(installSilently(target), std::optional<DWORD>(0));
     EXPECT_EQ(uninstallNumber(L"InstallerLanguage"), std::optional<DWORD>(installerLanguage));
+    expectMenuEntries(target / "zelmark-updater.exe");
     EXPECT_TRUE(uninstallSilently(target));
+    EXPECT_FALSE(std::filesystem::exists(startMenuEntry().parent_path()));
 }
 
 }  // namespace

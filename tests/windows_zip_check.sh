@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The zip for Windows users holds, in a folder of its name, the two programs and their read-me
 # and nothing else (no USB library); the read-me has Windows line ends and tells, in English and
-# Danish, which driver to install and where SiUSBXp.dll goes, and whether the build is signed by
-# its maker or only with a test certificate.
+# Danish, which driver to install, where SiUSBXp.dll goes and how the service bench window is
+# started, and whether the build is signed by its maker or only with a test certificate.
 #   windows_zip_check.sh ZIP
 set -euo pipefail
 zip="$1"
@@ -18,7 +18,9 @@ readme="$(unzip -p "$zip" "$folder/README.txt")"
 status=0
 for phrase in "ENGLISH" "DANSK" "USB driver" "Zelmarks USB driver" \
     "into the same folder as zelmark-updater.exe" "til samme mappe som zelmark-updater.exe" \
-    "zelmark-flash.exe info" "zelmark-flash.exe update"; do
+    "zelmark-flash.exe info" "zelmark-flash.exe update" \
+    "zelmark-updater.exe --bench, or" "zelmark-updater.exe --bench, eller" \
+    "\"Zelmark Service Bench\" in the Start menu" "\"Zelmark servicebænk\" i menuen Start"; do
     if ! grep -q -- "$phrase" <<<"$readme"; then
         echo "the read-me lacks \"$phrase\"" >&2
         status=1

@@ -1,13 +1,14 @@
 ; The installer of Zelmark Updater for 64-bit Windows, built with NSIS (Debian's makensis):
 ;   makensis -DVERSION=1.0.0 -DSTAGING=path\folder -DICON=path\zelmark-updater.ico
 ;            -DOUTFILE=path\setup.exe -DPATHENTRY=path\zelmark-pathentry.exe
+;            -DBITMAP=path\zelmark-installer.bmp
 ;            -DSIGN_SCRIPT=path/sign.sh -DSIGN_SETTINGS=path/settings.sh
 ;            -DCOMPANY=Tarvik "-DCOPYRIGHT=Copyright 2026 Tarvik" zelmark-updater.nsi
 ; STAGING holds zelmark-updater.exe, zelmark-flash.exe and README.txt. It installs for the current
 ; user (no administrator rights, like the programs themselves), into a folder the window can
-; write its scratch file to, with a Start-menu entry and an uninstaller; on request it puts the
-; folder on the user's PATH, so that zelmark-flash runs from any console, and the uninstaller
-; takes it off again. It speaks Danish where Windows runs in Danish, English elsewhere.
+; write its scratch file to, with Start-menu entries (the window, the service bench window, the
+; update records) and an uninstaller; on request it puts the folder on the user's PATH, so that
+; zelmark-flash runs from any console, and the uninstaller takes it off again. It speaks Danish where Windows runs in Danish, English elsewhere.
 ; Silent: setup.exe /S [/PATH] [/D=FOLDER]; uninstall.exe /S. A silent install whose PATH entry
 ; could not be made ends with exit code 3 (the programs are installed, the PATH is as it was).
 
@@ -41,6 +42,10 @@ BrandingText "${PRODUCT} ${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The picture beside the finish page's text (164 x 314, 24 bits a pixel), drawn from the window's
+; artwork at build time (tools/installerbitmap.cpp) in place of NSIS's own.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${BITMAP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${BITMAP}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\zelmark-updater.exe"
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
@@ -58,6 +63,8 @@ LangString SectionPrograms ${LANG_ENGLISH} "Zelmark Updater and zelmark-flash"
 LangString SectionPrograms ${LANG_DANISH} "Zelmark Updater og zelmark-flash"
 LangString RecordsEntry ${LANG_ENGLISH} "Update records"
 LangString RecordsEntry ${LANG_DANISH} "Opdateringslog"
+LangString BenchEntry ${LANG_ENGLISH} "Zelmark Service Bench"
+LangString BenchEntry ${LANG_DANISH} "Zelmark servicebænk"
 LangString SectionPath ${LANG_ENGLISH} "Put zelmark-flash on the PATH (command line)"
 LangString SectionPath ${LANG_DANISH} "Læg zelmark-flash på PATH (kommandolinjen)"
 LangString PathAdded ${LANG_ENGLISH} "Added to your PATH: $INSTDIR"
@@ -89,6 +96,9 @@ Section "$(SectionPrograms)" SecPrograms
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\zelmark-updater.exe" "" \
         "$INSTDIR\zelmark-updater.exe" 0
+    ; The same program with --bench: the service bench window, for many Zelmarks side by side.
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(BenchEntry).lnk" "$INSTDIR\zelmark-updater.exe" \
+        "--bench" "$INSTDIR\zelmark-updater.exe" 0
     ; The folder where the programs leave a record of each exchange with a Zelmark, opened from
     ; the Start menu; made now, so that the entry opens it before the first record is there.
     CreateDirectory "$LOCALAPPDATA\${PRODUCT}\records"
@@ -163,7 +173,10 @@ Section "Uninstall"
         ${EndIf}
     ${EndIf}
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
-    ; The records entry under either language's name; the records themselves are the user's.
+    ; The service bench entry and the records entry under either language's name; the records
+    ; themselves are the user's.
+    Delete "$SMPROGRAMS\${PRODUCT}\Zelmark Service Bench.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\Zelmark servicebænk.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\Update records.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\Opdateringslog.lnk"
     RMDir "$SMPROGRAMS\${PRODUCT}"
