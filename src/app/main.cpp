@@ -1,5 +1,9 @@
-// zelmark-updater: the wizard window on the first Zelmark attached to this computer.
+// zelmark-updater: the wizard window on the first Zelmark attached to this computer; with --bench
+// the service bench window on every attached Zelmark.
 #include <QDir>
+
+#include "benchform.h"
+#include "serialports.h"
 
 #include "devicestack.h"
 #include "scratchfile.h"
@@ -9,8 +13,47 @@
 #include "updaterapplication.h"
 #include "userpreferences.h"
 
+namespace {
+
+// The service bench window: one per user, beside the wizard's.
+int benchWindow() {
+    SingleInstance instance(QStringLiteral("zelmark-updater-bench"));
+    if (instance.alreadyRunning()) {
+        return 0;
+    }
+    static zelmark::RealClock clock;
+    BenchForm bench({.findAttached =
+                         [] {
+                             std::vector<zelmark::BenchDevice> devices;
+                             for (zelmark::AttachedZelmark& each : zelmark::attachedZelmarks()) {
+                                 devices.push_back({.where = each.port.path,
+                                                    .whereInEnglish = each.port.path,
+                                                    .usbSerial = each.port.serialNumber,
+                                                    .backend = std::move(each.usb),
+                                                    .chosen = std::nullopt,
+                                                    .clock = &clock,
+                                                    .trace = nullptr});
+                             }
+                             return devices;
+                         },
+                     .clock = &clock,
+                     .records = zelmark::RecordFolder(zelmark::defaultRecordsFolder()),
+                     .program = "zelmark-updater",
+                     .image = zelmark::embeddedImage(),
+                     .language = zelmark::preferences::usersLanguage(),
+                     .rememberLanguage = zelmark::preferences::rememberLanguage});
+    instance.onActivationRequest([&bench] { UpdaterApplication::bringToFront(bench); });
+    bench.show();
+    return QApplication::exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     UpdaterApplication application(argc, argv);
+    if (QApplication::arguments().contains(QStringLiteral("--bench"))) {
+        return benchWindow();
+    }
     SingleInstance instance(QStringLiteral("zelmark-updater"));
     if (instance.alreadyRunning()) {
         return 0;  // the window that runs already has come to the front

@@ -243,6 +243,7 @@ void BenchWindowCore::toggle(std::size_t place) {
     }
     row->ticked = !row->ticked;
     changed(*row, true);
+    render();
 }
 
 void BenchWindowCore::readAgain(std::size_t place) {
@@ -262,6 +263,7 @@ void BenchWindowCore::readAgain(std::size_t place) {
     row->recordOpen = true;
     bench_->startReadingOf({row->station});
     changed(*row, true);
+    render();
 }
 
 void BenchWindowCore::pressUpdate() {

@@ -122,21 +122,13 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     return device;
 }
 
-// Each device of a bench is followed by its bridge's USB serial number, so that it is found
-// when it comes back under another port name (the version check after an update). Bridges that
-// share a serial number are told apart by their ports alone.
+// Each device of a bench is followed by its bridge's USB serial number where that tells it apart
+// (serialports.h).
 std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions&) {
-    const std::vector<zelmark::SerialPortEntry> ports = zelmark::zelmarkSerialPorts();
     std::vector<zelmark::FlashDevice> devices;
-    for (const zelmark::SerialPortEntry& port : ports) {
-        zelmark::FlashDevice device = portDevice(port.path, port.serialNumber);
-        const auto sharing =
-            std::count_if(ports.begin(), ports.end(), [&](const zelmark::SerialPortEntry& each) {
-                return each.serialNumber == port.serialNumber;
-            });
-        if (!port.serialNumber.empty() && sharing == 1) {
-            device.usb = zelmark::makeSerialUsbFollowing(port.serialNumber);
-        }
+    for (zelmark::AttachedZelmark& attached : zelmark::attachedZelmarks()) {
+        zelmark::FlashDevice device = portDevice(attached.port.path, attached.port.serialNumber);
+        device.usb = std::move(attached.usb);
         devices.push_back(std::move(device));
     }
     return devices;

@@ -1,6 +1,12 @@
 // zelmark-updater-demo: the updater's window on the built-in virtual Zelmark, in real time, with
-// the virtual device's panel beside it.
+// the virtual device's panel beside it; with --bench the service bench window on a hub of four
+// virtual Zelmarks.
 #include <QDir>
+
+#include "benchform.h"
+#include "librarydevices.h"
+#include "virtualbus.h"
+#include "zelmarkpresets.h"
 
 #include "devicestack.h"
 #include "scratchfile.h"
@@ -11,8 +17,56 @@
 #include "virtualdevicepanel.h"
 #include "virtualzelmark.h"
 
+namespace {
+
+// Four virtual Zelmarks on a hub: two that fit, one of another model, and one whose cable comes
+// out at block 40. Each is unplugged and connected again a second after its update, as an owner
+// asked to would.
+int benchDemo() {
+    SingleInstance instance(QStringLiteral("zelmark-updater-demo-bench"));
+    if (instance.alreadyRunning()) {
+        return 0;
+    }
+    static zelmark::RealClock clock;
+    auto hub = std::make_shared<zelmark::VirtualBus>();
+    static const char* const presets[] = {"fit", "fit", "other-model", "fit"};
+    for (const char* preset : presets) {
+        zelmark::VirtualZelmark& device = hub->add(clock);
+        const std::uint16_t serial = device.device().identity.serial;
+        device.device().identity = *zelmark::presetIdentity(preset);
+        device.device().identity.serial = serial;
+        device.reconnectAfterUpdateUs = 1000000;
+    }
+    hub->device(3).device().faults.unplugAtFrame = 40;
+    const zelmark::LibraryDevices onTheHub{
+        .library = hub,
+        .clockOf = [](std::uint32_t) -> zelmark::Clock* { return &clock; },
+        .whereOf =
+            [hub](std::uint32_t number, bool) {
+                const auto added = hub->deviceAt(number);
+                return "virtual Zelmark " + std::to_string(added.value_or(number)) + " (" +
+                       presets[added.value_or(0)] + ")";
+            }};
+    BenchForm bench({.findAttached = [onTheHub] { return zelmark::libraryDevices(onTheHub); },
+                     .clock = &clock,
+                     .records = zelmark::RecordFolder(
+                         zelmark::virtualRecordsFolder(zelmark::defaultRecordsFolder())),
+                     .program = "zelmark-updater-demo",
+                     .image = zelmark::embeddedImage(),
+                     .language = zelmark::preferences::usersLanguage(),
+                     .rememberLanguage = zelmark::preferences::rememberLanguage});
+    instance.onActivationRequest([&bench] { UpdaterApplication::bringToFront(bench); });
+    bench.show();
+    return QApplication::exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     UpdaterApplication application(argc, argv);
+    if (QApplication::arguments().contains(QStringLiteral("--bench"))) {
+        return benchDemo();
+    }
     SingleInstance instance(QStringLiteral("zelmark-updater-demo"));
     if (instance.alreadyRunning()) {
         return 0;  // the demo that runs already has come to the front

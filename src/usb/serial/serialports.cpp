@@ -54,4 +54,18 @@ std::unique_ptr<UsbXpress> makeSerialUsbFollowing(const std::string& usbSerial) 
     return SerialUsb::following(QString::fromStdString(usbSerial));
 }
 
+std::vector<AttachedZelmark> attachedZelmarks() {
+    const std::vector<SerialPortEntry> ports = zelmarkSerialPorts();
+    std::vector<AttachedZelmark> attached;
+    for (const SerialPortEntry& port : ports) {
+        const auto sharing = std::count_if(
+            ports.begin(), ports.end(),
+            [&](const SerialPortEntry& each) { return each.serialNumber == port.serialNumber; });
+        attached.push_back({port, !port.serialNumber.empty() && sharing == 1
+                                      ? makeSerialUsbFollowing(port.serialNumber)
+                                      : makeSerialUsb(port.path)});
+    }
+    return attached;
+}
+
 }  // namespace zelmark

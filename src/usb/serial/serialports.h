@@ -24,4 +24,13 @@ std::unique_ptr<UsbXpress> makeSerialUsb(const std::string& portPath = {});
 // attached: found by its identity when it comes back under another name.
 std::unique_ptr<UsbXpress> makeSerialUsbFollowing(const std::string& usbSerial);
 
+// An attached Zelmark as a service bench takes it: followed by its bridge's USB serial number, so
+// that it is found when it comes back under another port name (the version check after an
+// update); bridges that share a serial number are told apart by their ports alone.
+struct AttachedZelmark {
+    SerialPortEntry port;
+    std::shared_ptr<UsbXpress> usb;
+};
+std::vector<AttachedZelmark> attachedZelmarks();
+
 }  // namespace zelmark

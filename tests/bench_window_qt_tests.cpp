@@ -1,0 +1,138 @@
+// The service bench window drawn with Qt, offscreen, on a hub of four virtual Zelmarks: driven as
+// a user does, by the keyboard alone, from the first look to the summary.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "benchform.h"
+#include "tempdir.h"
+#include "virtualhub.h"
+
+using namespace zelmark;
+
+namespace {
+
+struct BenchWindowOnAHub {
+    VirtualHub hub{{"fit", "fit", "other-model", "fit"}};
+    VirtualClock clock;
+    TempDir records;
+    std::unique_ptr<BenchForm> form;
+    std::vector<BenchQuestion::Kind> asked;
+
+    BenchWindowOnAHub() {
+        hub.device(3).device().faults.unplugAtFrame = 40;
+        form = std::make_unique<BenchForm>(
+            BenchWindowCore::Settings{.findAttached = [this] { return hub.attached(); },
+                                      .clock = &clock,
+                                      .records = RecordFolder(records.path()),
+                                      .program = "zelmark-updater",
+                                      .image = embeddedImage(),
+                                      .language = LangEnglish,
+                                      .rememberLanguage = {}});
+        form->timer()->stop();  // the test turns it
+        form->answerQuestion = [this](const BenchQuestion& question) {
+            asked.push_back(question.kind);
+            return true;
+        };
+        form->show();
+    }
+    // What the row's state cell says (over its progress bar, or as its text).
+    QString status(int row) const { return form->table()->item(row, 7)->toolTip(); }
+    void pumpUntil(const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            form->pump();
+            QApplication::processEvents();
+            if (done()) {
+                return;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the window never got there";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+TEST(BenchForm, KeyboardAloneThroughARoundOfFour) {
+    BenchWindowOnAHub bench;
+    QTableWidget* table = bench.form->table();
+    bench.pumpUntil([&] {
+        return table->rowCount() == 4 && !bench.status(0).isEmpty() &&
+               !bench.status(3).contains(QStringLiteral("reading"));
+    });
+    bench.pumpUntil([&] { return bench.status(1) == QStringLiteral("fits"); });
+    EXPECT_EQ(bench.status(2), QStringLiteral("refused: model 3099, the image is for model 3098"));
+    EXPECT_EQ(bench.form->updateButton()->text(), QStringLiteral("Update the 3 Zelmarks that fit"));
+
+    // Space unticks the selected row and ticks it again.
+    table->setFocus();
+    table->selectRow(1);
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(bench.form->updateButton()->text(), QStringLiteral("Update the 2 Zelmarks that fit"));
+    EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Unchecked);
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(bench.form->updateButton()->text(), QStringLiteral("Update the 3 Zelmarks that fit"));
+
+    // Enter presses the update button; the question is answered yes.
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_EQ(bench.asked.size(), 1u);
+    EXPECT_EQ(bench.asked[0], BenchQuestion::Kind::Update);
+    bench.pumpUntil([&] { return !bench.form->core().roundRunning(); });
+
+    EXPECT_EQ(bench.status(0), QStringLiteral("updated"));
+    EXPECT_EQ(bench.status(1), QStringLiteral("updated"));
+    EXPECT_EQ(bench.status(2), QStringLiteral("refused: model 3099, the image is for model 3098"));
+    EXPECT_TRUE(bench.status(3).startsWith(QStringLiteral("gone at block 40 of 91")))
+        << bench.status(3).toStdString();
+    auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(0, 7));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bench.form->summaryLabel()->text(), QStringLiteral("2 of 4 updated."));
+    EXPECT_TRUE(table->item(3, 0)
+                    ->data(Qt::AccessibleTextRole)
+                    .toString()
+                    .contains(QStringLiteral("gone at block 40")));
+    EXPECT_TRUE(bench.hub.device(0).flashEquals(embeddedImage()));
+    EXPECT_TRUE(bench.hub.device(1).flashEquals(embeddedImage()));
+    EXPECT_EQ(bench.hub.device(2).device().stats().framesReceived, 0u);
+    EXPECT_TRUE(bench.form->copyButton()->isEnabled());
+
+    // Esc closes at once when no round runs.
+    QTest::keyClick(bench.form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(bench.form->isVisible());
+}
+
+// Mid-round, Esc asks; the confirmed close stops every transfer and the window closes once they
+// have stopped.
+TEST(BenchForm, EscapeDuringARoundAsksAndStops) {
+    BenchWindowOnAHub bench;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> go{false};
+    bench.hub.library->beforeBlockFrame = [&](std::size_t, unsigned frame) {
+        if (frame == 5) {
+            reached = true;
+            while (!go) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    };
+    bench.pumpUntil([&] {
+        return bench.form->table()->rowCount() == 4 && bench.form->updateButton()->isEnabled();
+    });
+    bench.form->updateButton()->click();
+    bench.pumpUntil([&] { return reached.load(); });
+    QTest::keyClick(bench.form.get(), Qt::Key_Escape);
+    ASSERT_EQ(bench.asked.size(), 2u);
+    EXPECT_EQ(bench.asked[1], BenchQuestion::Kind::Close);
+    EXPECT_TRUE(bench.form->isVisible());
+    go = true;
+    bench.pumpUntil([&] { return !bench.form->isVisible(); });
+    for (std::size_t i : {0u, 1u, 3u}) {
+        EXPECT_FALSE(bench.hub.device(i).flashEquals(embeddedImage())) << i;
+    }
+}
+
+}  // namespace
