@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProgressBar>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -87,9 +86,8 @@ TEST(BenchForm, KeyboardAloneThroughARoundOfFour) {
     EXPECT_EQ(bench.status(2), QStringLiteral("refused: model 3099, the image is for model 3098"));
     EXPECT_TRUE(bench.status(3).startsWith(QStringLiteral("gone at block 40 of 91")))
         << bench.status(3).toStdString();
-    auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(0, 7));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("updated"));
+    EXPECT_FALSE(table->item(0, 7)->data(Qt::UserRole + 2).isValid());  // the bar gave way
     EXPECT_EQ(bench.form->summaryLabel()->text(), QStringLiteral("2 of 4 updated."));
     EXPECT_TRUE(table->item(3, 0)
                     ->data(Qt::AccessibleTextRole)
@@ -124,6 +122,13 @@ TEST(BenchForm, EscapeDuringARoundAsksAndStops) {
     });
     bench.form->updateButton()->click();
     bench.pumpUntil([&] { return reached.load(); });
+    bench.clock.sleepUs(BenchWindowCore::RedrawRowEveryUs);
+    bench.pumpUntil([&] {
+        const QTableWidgetItem* state = bench.form->table()->item(0, 7);
+        return state->data(Qt::UserRole + 1).toInt() == 4 &&
+               state->data(Qt::UserRole + 2).toInt() == 92 &&
+               state->text() == QStringLiteral("block 4 of 91");
+    });
     QTest::keyClick(bench.form.get(), Qt::Key_Escape);
     ASSERT_EQ(bench.asked.size(), 2u);
     EXPECT_EQ(bench.asked[1], BenchQuestion::Kind::Close);

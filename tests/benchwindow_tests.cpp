@@ -121,7 +121,6 @@ TEST(BenchWindowCore, FourOnAHubReadAndUpdatedInOneRound) {
     EXPECT_EQ(bench.row(3).status,
               "gone at block 40 of 91 (flash 0x8E00). It keeps its updater: connect it again and "
               "update it again.");
-    EXPECT_EQ(bench.row(0).progress, bench.row(0).progressEnd);
     EXPECT_EQ(bench.model().summary, "2 of 4 updated.");
     EXPECT_TRUE(bench.hub.device(0).flashEquals(embeddedImage()));
     EXPECT_TRUE(bench.hub.device(1).flashEquals(embeddedImage()));

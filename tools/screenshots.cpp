@@ -1,13 +1,86 @@
 // Renders the updater's window offscreen into PNG files, one per language, for the README and
-// for laying beside the window's design:  zelmark-screenshots OUTPUT-DIRECTORY
+// for laying beside the window's design, and the service bench window after a round on four
+// virtual Zelmarks:  zelmark-screenshots OUTPUT-DIRECTORY
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <cstdio>
 
+#include <chrono>
+#include <thread>
+
+#include "benchform.h"
+#include "librarydevices.h"
 #include "tform1.h"
 #include "updaterapplication.h"
+#include "virtualbus.h"
 #include "virtualzelmark.h"
+#include "zelmarkpresets.h"
+
+namespace {
+
+void save(QWidget& window, const QDir& out, const char* name) {
+    const QString path = out.filePath(QString::fromLatin1(name));
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The bench window once a round has ended on a hub of four: two that fit, one of another model,
+// one whose cable came out at block 40.
+void benchScreenshots(const QDir& out) {
+    static const char* const presets[] = {"fit", "fit", "other-model", "fit"};
+    auto hub = std::make_shared<zelmark::VirtualBus>();
+    std::vector<std::unique_ptr<zelmark::VirtualClock>> clocks;
+    for (const char* preset : presets) {
+        clocks.push_back(std::make_unique<zelmark::VirtualClock>());
+        zelmark::VirtualZelmark& device = hub->add(*clocks.back());
+        const std::uint16_t serial = device.device().identity.serial;
+        device.device().identity = *zelmark::presetIdentity(preset);
+        device.device().identity.serial = serial;
+    }
+    hub->device(3).device().faults.unplugAtFrame = 40;
+    const zelmark::LibraryDevices onTheHub{
+        .library = hub,
+        .clockOf = [&](std::uint32_t number) -> zelmark::Clock* {
+            const auto added = hub->deviceAt(number);
+            return added ? clocks[*added].get() : nullptr;
+        },
+        .whereOf = [](std::uint32_t number, bool) { return "USB " + std::to_string(number + 1); }};
+    zelmark::VirtualClock clock;
+    BenchForm bench({.findAttached = [&] { return zelmark::libraryDevices(onTheHub); },
+                     .clock = &clock,
+                     .records = std::nullopt,
+                     .program = "zelmark-screenshots",
+                     .image = zelmark::embeddedImage(),
+                     .language = zelmark::LangEnglish,
+                     .rememberLanguage = {}});
+    bench.timer()->stop();
+    bench.answerQuestion = [](const zelmark::BenchQuestion&) { return true; };
+    bench.resize(980, 300);
+    bench.show();
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            bench.pump();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    pumpUntil([&] { return bench.updateButton()->isEnabled(); });
+    pumpUntil([&] { return bench.table()->rowCount() == 4; });
+    bench.updateButton()->click();
+    pumpUntil([&] { return !bench.core().roundRunning(); });
+    bench.pump();
+    save(bench, out, "bench-en.png");
+    bench.core().setLanguage(zelmark::LangDanish);
+    bench.pump();
+    save(bench, out, "bench-da.png");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -21,17 +94,9 @@ int main(int argc, char** argv) {
         QDir::temp().filePath("zelmark-screenshot-version.tmp").toStdString());
     form.show();
 
-    auto save = [&](const char* name) {
-        const QString path = out.filePath(QString::fromLatin1(name));
-        if (!form.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            std::exit(1);
-        }
-        std::printf("%s\n", qPrintable(path));
-    };
-    save("window-en.png");
+    save(form, out, "window-en.png");
     form.click(zelmark::Control::DKBtn);
-    save("window-da.png");
+    save(form, out, "window-da.png");
 
     // Half-way along the road: a device read and UPDATE armed.
     form.click(zelmark::Control::UKBtn);
@@ -39,6 +104,8 @@ int main(int argc, char** argv) {
     form.tick();
     form.click(zelmark::Control::GoBtn);
     form.click(zelmark::Control::GoBtn);
-    save("window-en-ready.png");
+    save(form, out, "window-en-ready.png");
+    form.click(zelmark::Control::UKBtn);
+    benchScreenshots(out);
     return 0;
 }

@@ -8,8 +8,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QProgressBar>
+#include <QPainter>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -20,6 +21,33 @@ namespace {
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// The state column: a row on its road shows a progress bar with its state over it; the others
+// their state as text.
+constexpr int ProgressRole = Qt::UserRole + 1;
+constexpr int ProgressEndRole = Qt::UserRole + 2;
+
+class ProgressDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QVariant end = index.data(ProgressEndRole);
+        if (!end.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionProgressBar bar;
+        bar.rect = option.rect.adjusted(2, 2, -2, -2);
+        bar.minimum = 0;
+        bar.maximum = end.toInt();
+        bar.progress = index.data(ProgressRole).toInt();
+        bar.text = index.data(Qt::DisplayRole).toString();
+        bar.textVisible = true;
+        bar.state = option.state | QStyle::State_Horizontal;
+        QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+    }
+};
 
 QPushButton* button(const char* name, QWidget* parent) {
     auto* made = new QPushButton(parent);
@@ -58,6 +86,8 @@ BenchForm::BenchForm(BenchWindowCore::Settings settings, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setWordWrap(true);
+    table_->setItemDelegateForColumn(7, new ProgressDelegate(table_));
     table_->setTabKeyNavigation(false);
     verify_->setObjectName(QStringLiteral("verify"));
     whyNot_->setWordWrap(true);
@@ -199,6 +229,7 @@ void BenchForm::draw() {
             drawnRows_.clear();
         }
     }
+    bool rowsDrawn = false;
     for (std::size_t place = 0; place < model.rows.size(); ++place) {
         const BenchRowModel& row = model.rows[place];
         const auto drawn = drawnRows_.find(row.id);
@@ -207,7 +238,15 @@ void BenchForm::draw() {
             table_->item(static_cast<int>(place), 0)->data(Qt::UserRole).toULongLong() != row.id) {
             drawRow(static_cast<int>(place), row);
             drawnRows_[row.id] = row.revision;
+            rowsDrawn = true;
         }
+    }
+    if (rowsDrawn) {
+        // The table takes the room; each value column fits its values, the state the rest.
+        for (int column = 0; column < 7; ++column) {
+            table_->resizeColumnToContents(column);
+        }
+        table_->resizeRowsToContents();
     }
     const int selected = selectedRow();
     readAgain_->setText(core_.language() == LangDanish ? QStringLiteral("Læs igen")
@@ -244,7 +283,7 @@ void BenchForm::drawRow(int place, const BenchRowModel& row) {
         item->setData(Qt::AccessibleTextRole, spoken);
         table_->setItem(place, column, item);
     }
-    auto* status = new QTableWidgetItem(row.progressShown ? QString() : qt(row.status));
+    auto* status = new QTableWidgetItem(qt(row.status));
     status->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     status->setData(Qt::AccessibleTextRole, spoken);
     status->setToolTip(qt(row.status));
@@ -252,20 +291,11 @@ void BenchForm::drawRow(int place, const BenchRowModel& row) {
         status->setForeground(
             QColor(row.statusColour->red, row.statusColour->green, row.statusColour->blue));
     }
-    table_->setItem(place, 7, status);
     if (row.progressShown) {
-        auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(place, 7));
-        if (!bar) {
-            bar = new QProgressBar;
-            table_->setCellWidget(place, 7, bar);
-        }
-        bar->setRange(0, static_cast<int>(row.progressEnd));
-        bar->setValue(static_cast<int>(row.progress));
-        bar->setFormat(qt(row.status));
-        bar->setAccessibleName(spoken);
-    } else if (table_->cellWidget(place, 7)) {
-        table_->removeCellWidget(place, 7);
+        status->setData(ProgressRole, static_cast<int>(row.progress));
+        status->setData(ProgressEndRole, static_cast<int>(row.progressEnd));
     }
+    table_->setItem(place, 7, status);
 }
 
 void BenchForm::ask() {

@@ -547,8 +547,8 @@ void BenchWindowCore::renderRow(const Row& row, BenchRowModel& out) const {
     }
     out.tickable = row.state == RowState::Fits;
     out.ticked = row.state == RowState::Fits ? row.ticked : row.inRound;
-    out.progressShown = row.state == RowState::Sending || row.state == RowState::Queued ||
-                        (row.state == RowState::Ended && row.result->transfer);
+    // The bar while the device waits for its turn and is sent to; its outcome as text after.
+    out.progressShown = row.state == RowState::Sending || row.state == RowState::Queued;
     out.progressEnd = TransferFrames;
     out.progress = row.state == RowState::Ended && row.result->transfer
                        ? (row.result->outcome == BenchOutcome::Updated ||
