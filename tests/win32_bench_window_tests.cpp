@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "benchcontrolids.h"
 #include "benchwindowdriver.h"
+#include "controlids.h"
 #include "firmwareimage.h"
+#include "recordfolder.h"
 #include "tempdir.h"
 #include "updaterprocess.h"
 #include "zelmarkemulator.h"
@@ -38,16 +41,21 @@ constexpr const char* FourDevices = "devices=4;@2:preset=other-model;@3:unplugAt
 struct BenchWindow : ::testing::Test {
     TempDir dir;
 
-    std::unique_ptr<BenchWindowDriver> start(const std::string& settings,
-                                             const std::wstring& arguments = L"--bench") {
+    std::unique_ptr<BenchWindowDriver> start(const std::string& settings) {
+        return std::make_unique<BenchWindowDriver>(
+            startProcess(settings, L"--bench", WindowClassName));
+    }
+    std::unique_ptr<UpdaterProcess> startProcess(const std::string& settings,
+                                                 const std::wstring& arguments,
+                                                 const wchar_t* windowClass) {
         const std::wstring all = L"programmingUs=200;flash=" + dir.file("flash.bin").wstring() +
                                  L";log=" + dir.file("wire.log").wstring() + L";" +
                                  std::wstring(settings.begin(), settings.end());
         SetEnvironmentVariableW(L"ZELMARK_STANDIN", all.c_str());
-        auto process = std::make_unique<UpdaterProcess>(UpdaterProgram, dir.path(), arguments,
-                                                        WindowClassName);
+        auto process =
+            std::make_unique<UpdaterProcess>(UpdaterProgram, dir.path(), arguments, windowClass);
         SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
-        return std::make_unique<BenchWindowDriver>(std::move(process));
+        return process;
     }
     std::vector<std::uint8_t> flashOf(unsigned device) {
         return TempDir::read(dir.file("flash-" + std::to_string(device) + ".bin"));
@@ -182,6 +190,119 @@ TEST_F(BenchWindow, RoundUpdatesTheFittingOnesAndSaysHowEachEnded) {
     };
     EXPECT_NE(wire(0).find("block 1 at"), std::string::npos) << wire(0).substr(0, 400);
     EXPECT_EQ(wire(2).find("block 1 at"), std::string::npos) << wire(2).substr(0, 400);
+}
+
+// Tab goes round the controls that are on, Space unticks the row with the focus, Enter presses
+// the update button and the question's default answer, Esc closes the window.
+TEST_F(BenchWindow, KeyboardAloneRunsARound) {
+    auto bench = start(FourDevices);
+    waitForRows(*bench, 4);
+    HWND window = bench->window();
+    HWND list = bench->control(ListId);
+    const auto tab = [&] {
+        HWND before = bench->focus(window);
+        bench->key(before ? before : window, VK_TAB);
+        return UpdaterProcess::waitUntil([&] { return bench->focus(window) != before; }, 5s);
+    };
+    for (int i = 0; i < 12 && bench->focus(window) != list; ++i) {
+        ASSERT_TRUE(tab()) << "Tab moved the focus nowhere";
+    }
+    ASSERT_EQ(bench->focus(window), list);
+    std::vector<int> visited;
+    do {
+        ASSERT_TRUE(tab()) << "Tab moved the focus nowhere";
+        visited.push_back(GetDlgCtrlID(bench->focus(window)));
+    } while (visited.size() < 12 && visited.back() != ListId);
+    // Stop and Copy the summary are off before a round.
+    EXPECT_EQ(visited,
+              (std::vector<int>{UpdateId, VerifyId, OpenRecordsId, DanishId, EnglishId, ListId}));
+
+    bench->key(list, VK_SPACE);  // the first row, which has the focus
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        return bench->text(UpdateId) == L"Update the 2 Zelmarks that fit";
+    })) << describe(*bench);
+    EXPECT_FALSE(bench->rows()[0].ticked);
+    bench->key(list, VK_RETURN);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    HWND answer = nullptr;
+    ASSERT_TRUE(
+        UpdaterProcess::waitUntil([&] { return (answer = bench->focus(dialog)) != nullptr; }));
+    wchar_t caption[64] = {};
+    GetWindowTextW(answer, caption, 64);
+    EXPECT_EQ(std::wstring(caption), L"Send");
+    bench->key(answer, VK_RETURN);
+    ASSERT_TRUE(waitForSummary(*bench)) << describe(*bench);
+
+    EXPECT_EQ(bench->text(SummaryId), L"1 of 4 updated.");
+    const auto rows = bench->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].status(), L"fits");
+    EXPECT_EQ(rows[1].status(), L"updated");
+    EXPECT_EQ(rows[3].status().rfind(L"gone at block 40 of 91", 0), 0u) << describe(*bench);
+    bench->key(list, VK_ESCAPE);
+    ASSERT_EQ(bench->process().waitForExit(), std::optional<DWORD>(0)) << describe(*bench);
+    EXPECT_FALSE(flashHoldsImage(flashOf(0), embeddedImage()));
+    EXPECT_TRUE(flashHoldsImage(flashOf(1), embeddedImage()));
+}
+
+// A second start brings the bench window back and ends; the wizard is another window and opens
+// beside it.
+TEST_F(BenchWindow, SecondStartLeavesOneBenchWindowAndTheWizardOpensBesideIt) {
+    auto first = start("devices=1");
+    HWND window = first->window();
+    ASSERT_NE(window, nullptr) << first->process().state();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] { return IsIconic(window) != FALSE; }));
+
+    auto second = start("devices=1");
+    EXPECT_EQ(second->process().waitForExit(), std::optional<DWORD>(0));
+    EXPECT_EQ(second->process().window(0ms), nullptr);
+    EXPECT_TRUE(UpdaterProcess::waitUntil([&] { return IsIconic(window) == FALSE; }));
+
+    auto wizard = startProcess("devices=1", L"", win32::WindowClassName);
+    EXPECT_NE(wizard->window(), nullptr) << wizard->state();
+    wizard->close();
+    EXPECT_EQ(wizard->waitForExit(), std::optional<DWORD>(0));
+    first->process().close();
+    EXPECT_EQ(first->process().waitForExit(), std::optional<DWORD>(0));
+}
+
+// During a round the session's end is held off; when it ends all the same, every device's record
+// is written and the program ends. Device 1 answers nothing from its fifth block frame on, so the
+// round runs on while it is asked again (ten tries of a second each).
+TEST_F(BenchWindow, SessionEndIsHeldOffDuringARoundAndWritesEveryRecord) {
+    const RecordFolder records(defaultRecordsFolder());
+    const std::size_t recordsBefore = records.records().size();
+    auto bench = start("devices=2;@1:silentFrom=5");
+    waitForRows(*bench, 2);
+    bench->click(UpdateId);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    ASSERT_TRUE(bench->answer(dialog, L"Send"));
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        const auto rows = bench->rows();
+        return rows.size() == 2 && rows[1].status().rfind(L"block ", 0) == 0;
+    })) << describe(*bench);
+    EXPECT_FALSE(bench->enabled(UpdateId));
+    EXPECT_TRUE(bench->enabled(StopId));
+    EXPECT_EQ(bench->text(WhyNotId), L"Updating...");
+
+    DWORD_PTR mayEnd = TRUE;
+    ASSERT_TRUE(SendMessageTimeoutW(bench->window(), WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG,
+                                    5000, &mayEnd));
+    EXPECT_EQ(mayEnd, static_cast<DWORD_PTR>(FALSE));
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(bench->window(), WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    EXPECT_EQ(bench->process().waitForExit(5s), std::optional<DWORD>(130));
+
+    const std::vector<std::filesystem::path> written = records.records();
+    ASSERT_EQ(written.size(), recordsBefore + 2);
+    const auto newest = TempDir::read(written.front());
+    const auto second = TempDir::read(written[1]);
+    const std::string both =
+        std::string(newest.begin(), newest.end()) + std::string(second.begin(), second.end());
+    EXPECT_NE(both.find("the Windows session ended"), std::string::npos) << both.substr(0, 2000);
 }
 
 }  // namespace

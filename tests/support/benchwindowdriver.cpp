@@ -187,10 +187,8 @@ HWND BenchWindowDriver::focus(HWND window) {
 
 void BenchWindowDriver::key(HWND target, WPARAM virtualKey) {
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(virtualKey), 0)) << 16;
+    // The program's message loop makes the character messages of the key (TranslateMessage).
     PostMessageW(target, WM_KEYDOWN, virtualKey, scan | 1);
-    if (virtualKey == VK_SPACE) {
-        PostMessageW(target, WM_CHAR, L' ', scan | 1);
-    }
     PostMessageW(target, WM_KEYUP, virtualKey, scan | 0xC0000001);
 }
 
