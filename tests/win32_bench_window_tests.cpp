@@ -14,6 +14,9 @@
 #include "benchcontrolids.h"
 #include "benchwindowdriver.h"
 #include "controlids.h"
+#include "controls.h"
+#include "designfont.h"
+#include "dpi.h"
 #include "firmwareimage.h"
 #include "recordfolder.h"
 #include "tempdir.h"
@@ -303,6 +306,155 @@ TEST_F(BenchWindow, SessionEndIsHeldOffDuringARoundAndWritesEveryRecord) {
     const std::string both =
         std::string(newest.begin(), newest.end()) + std::string(second.begin(), second.end());
     EXPECT_NE(both.find("the Windows session ended"), std::string::npos) << both.substr(0, 2000);
+}
+
+// At 96, 120 and 144 dpi (wine takes it from the user's LogPixels setting when a program starts):
+// every control inside the client area, none over another, each as wide as its caption needs, at
+// the window's opening size, at its smallest, in Danish, and the list taking the room the window
+// gains.
+class BenchLayout : public BenchWindow, public ::testing::WithParamInterface<DWORD> {
+protected:
+    static constexpr const wchar_t* DesktopKey = L"Control Panel\\Desktop";
+    void SetUp() override {
+        DWORD size = sizeof(previous_);
+        hadSetting_ = RegGetValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", RRF_RT_REG_DWORD,
+                                   nullptr, &previous_, &size) == ERROR_SUCCESS;
+        setLogPixels(GetParam());
+    }
+    void TearDown() override {
+        if (hadSetting_) {
+            setLogPixels(previous_);
+        } else {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels");
+        }
+    }
+    static void setLogPixels(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, DesktopKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
+    }
+
+    static RECT placeOf(HWND window, HWND child) {
+        RECT rect;
+        GetWindowRect(child, &rect);
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+    // The caption's extent in the window's font at the DPI.
+    static SIZE extentOf(const std::wstring& text, unsigned dpi) {
+        HFONT font = win32::createDesignFont(win32::scaled(WindowFontPixels, dpi), false);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, font);
+        RECT extent{0, 0, 0, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, previous);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(font);
+        return {extent.right, extent.bottom};
+    }
+    static void checkLayout(BenchWindowDriver& bench, unsigned dpi, const char* when) {
+        SCOPED_TRACE(when);
+        HWND window = bench.window();
+        RECT client;
+        GetClientRect(window, &client);
+        std::vector<std::pair<int, RECT>> places;
+        for (int id = FirstId; id <= LastId; ++id) {
+            const RECT rect = placeOf(window, bench.control(id));
+            EXPECT_GE(rect.left, 0) << id;
+            EXPECT_GE(rect.top, 0) << id;
+            EXPECT_LE(rect.right, client.right) << id;
+            EXPECT_LE(rect.bottom, client.bottom) << id;
+            const std::wstring caption = bench.text(id);
+            if (id != ListId && !caption.empty()) {
+                const SIZE needs = extentOf(caption, dpi);
+                // A push button's frame, a check box's box, take room beside the caption.
+                const int beside = id == VerifyId   ? win32::scaled(13, dpi)
+                                   : id >= UpdateId ? win32::scaled(8, dpi)
+                                                    : 0;
+                EXPECT_GE(rect.right - rect.left, needs.cx + beside) << narrow(caption);
+                EXPECT_GE(rect.bottom - rect.top, needs.cy) << narrow(caption);
+            }
+            for (const auto& [other, place] : places) {
+                RECT overlap;
+                EXPECT_FALSE(IntersectRect(&overlap, &rect, &place)) << id << " over " << other;
+            }
+            places.emplace_back(id, rect);
+        }
+    }
+
+private:
+    DWORD previous_ = 0;
+    bool hadSetting_ = false;
+};
+
+TEST_P(BenchLayout, ControlsFitTheirCaptionsWithoutOverlapping) {
+    auto bench = start(FourDevices);
+    waitForRows(*bench, 4);
+    HWND window = bench->window();
+    checkLayout(*bench, GetParam(), "opening size");
+
+    // The smallest the window may be made.
+    SetWindowPos(window, nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER);
+    RECT smallest;
+    GetClientRect(window, &smallest);
+    EXPECT_GT(smallest.right, 40);
+    checkLayout(*bench, GetParam(), "smallest");
+    const RECT listThen = placeOf(window, bench->control(ListId));
+
+    RECT frame;
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + 100,
+                 frame.bottom - frame.top + 100, SWP_NOMOVE | SWP_NOZORDER);
+    const RECT listNow = placeOf(window, bench->control(ListId));
+    EXPECT_EQ(listNow.right - listNow.left, listThen.right - listThen.left + 100);
+    EXPECT_EQ(listNow.bottom - listNow.top, listThen.bottom - listThen.top + 100);
+
+    SetWindowPos(window, nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER);
+    bench->click(DanishId);
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        return bench->text(UpdateId) == L"Opdat\u00e9r de 3 Zelmark, som passer";
+    })) << narrow(bench->text(UpdateId));
+    EXPECT_EQ(bench->process().title(), L"Zelmark serviceb\u00e6nk");
+    EXPECT_EQ(bench->columns().back(), L"Tilstand");
+    checkLayout(*bench, GetParam(), "smallest, in Danish");
+    bench->process().close();
+    EXPECT_EQ(bench->process().waitForExit(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, BenchLayout, ::testing::Values(96, 120, 144),
+                         [](const auto& test) { return std::to_string(test.param); });
+
+// Each row's progress as the screen shows it: a bar in its state cell as long as the part of the
+// image acknowledged. Device 1 answers nothing from its thirtieth block frame on and stays there
+// for ten tries of a second each; device 0 is updated. It reads the screen, so it runs alone.
+TEST_F(BenchWindow, ProgressIsABarInTheStateCell) {
+    auto bench = start("devices=2;@1:silentFrom=30");
+    waitForRows(*bench, 2);
+    bench->click(UpdateId);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    ASSERT_TRUE(bench->answer(dialog, L"Send"));
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        const auto rows = bench->rows();
+        return rows.size() == 2 && rows[0].status() == L"updated" &&
+               rows[1].status() == L"block 29 of 91";
+    })) << describe(*bench);
+    // The bar's share of the cell's width along the cell's middle line.
+    const auto barShare = [&](int item) {
+        const RECT cell = bench->cellOnScreen(item, 7);
+        HDC screen = GetDC(nullptr);
+        int bar = 0;
+        for (int x = cell.left; x < cell.right; ++x) {
+            bar += GetPixel(screen, x, (cell.top + cell.bottom) / 2) == RGB(160, 220, 160);
+        }
+        ReleaseDC(nullptr, screen);
+        return static_cast<double>(bar) / static_cast<double>(cell.right - cell.left);
+    };
+    // 28 of the 92 frames acknowledged (the vector block counted): a bar of about 0.30 of the
+    // cell, text over part of it.
+    const double sending = barShare(1);
+    EXPECT_GT(sending, 0.2);
+    EXPECT_LT(sending, 0.31);
+    EXPECT_GT(barShare(0), 0.8);  // the whole image, the text over part of it
 }
 
 }  // namespace

@@ -148,6 +148,20 @@ std::vector<std::wstring> BenchWindowDriver::columns() {
     return captions;
 }
 
+RECT BenchWindowDriver::cellOnScreen(int item, int column) {
+    HANDLE process = process_->processHandle();
+    HWND list = control(ListId);
+    auto* remote = static_cast<RECT*>(
+        VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    RECT rect{LVIR_BOUNDS, column, 0, 0};
+    WriteProcessMemory(process, remote, &rect, sizeof(rect), nullptr);
+    sendTo(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote));
+    ReadProcessMemory(process, remote, &rect, sizeof(rect), nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    MapWindowPoints(list, HWND_DESKTOP, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 HWND BenchWindowDriver::question() {
     DialogSearch search{process_->processId(), nullptr};
     EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));

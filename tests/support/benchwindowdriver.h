@@ -30,6 +30,8 @@ public:
     };
     std::vector<Row> rows();
     std::vector<std::wstring> columns();
+    // A cell's place on the screen.
+    RECT cellOnScreen(int item, int column);
 
     // The program's visible task dialog or message box; null when none is up.
     HWND question();
