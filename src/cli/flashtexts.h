@@ -70,8 +70,6 @@ inline constexpr Texts ChooseOneOrAll{
 inline constexpr Texts NoSuchDevice{.danish = "Zelmark nummer %1 er ikke tilsluttet (%2 fundet).",
                                     .english = "No Zelmark number %1 is attached (%2 found)."};
 inline constexpr Texts NoSerialNumber{.danish = "intet serienummer", .english = "no serial number"};
-inline constexpr Texts LibraryDevice{.danish = "SiUSBXp.dll enhed %1",
-                                     .english = "SiUSBXp.dll device %1"};
 
 // Why SI_Open failed, in words.
 inline constexpr Texts StatusNotFound{.danish = "ingen enhed", .english = "no device"};

@@ -9,6 +9,7 @@
 #include "endsessionwindow.h"
 #include "flashtexts.h"
 #include "flashtool.h"
+#include "librarydevices.h"
 #include "libraryproblemtext.h"
 #include "recordfolder.h"
 #include "siusbxplibrary.h"
@@ -26,10 +27,6 @@ zelmark::SiUsbXpLibrary& library() {
     return loaded;
 }
 
-std::string libraryDevice(std::uint32_t index, std::uint8_t language) {
-    return zelmark::flashtext::say(zelmark::flashtext::LibraryDevice, language).arg(index);
-}
-
 // The library stays the program's; the devices share it without owning it.
 std::shared_ptr<zelmark::UsbXpress> sharedLibrary() {
     return std::shared_ptr<zelmark::UsbXpress>(&library(), [](zelmark::UsbXpress*) {});
@@ -44,8 +41,9 @@ zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
     if (options.device) {
         device.chosen = zelmark::ChosenDevice{*options.device, {}};
     }
-    device.where = libraryDevice(options.device.value_or(0), options.language);
-    device.whereInEnglish = libraryDevice(options.device.value_or(0), zelmark::LangEnglish);
+    device.where = zelmark::libraryDeviceName(options.device.value_or(0), options.language);
+    device.whereInEnglish =
+        zelmark::libraryDeviceName(options.device.value_or(0), zelmark::LangEnglish);
     device.libraryProblem = zelmark::libraryProblemText(library().loadProblem().kind);
     return device;
 }
@@ -59,23 +57,14 @@ std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions& o
         return {unusable};
     }
     std::vector<zelmark::FlashDevice> devices;
-    std::uint32_t count = 0;
-    if (library().SI_GetNumDevices(&count) != zelmark::SiSuccess) {
-        return devices;
-    }
-    for (std::uint32_t index = 0; index < count; ++index) {
-        char serial[zelmark::SiMaxDeviceStringLength] = {};
-        if (library().SI_GetProductString(index, serial, zelmark::SiReturnSerialNumber) !=
-            zelmark::SiSuccess) {
-            serial[0] = '\0';
-        }
+    for (zelmark::LibraryDevice& listed : zelmark::libraryDevices(library(), options.language)) {
         zelmark::FlashDevice device;
         device.usb = sharedLibrary();
-        device.chosen = zelmark::ChosenDevice{index, serial};
+        device.chosen = zelmark::ChosenDevice{listed.index, listed.usbSerial};
         device.clock = &realClock;
-        device.where = libraryDevice(index, options.language);
-        device.whereInEnglish = libraryDevice(index, zelmark::LangEnglish);
-        device.usbSerial = serial;
+        device.where = std::move(listed.where);
+        device.whereInEnglish = std::move(listed.whereInEnglish);
+        device.usbSerial = std::move(listed.usbSerial);
         devices.push_back(std::move(device));
     }
     return devices;

@@ -4,15 +4,11 @@
 
 namespace zelmark::win32 {
 
-namespace {
-
 // In the session's namespace: one window per logged-in user, as the Linux program keeps it.
-constexpr const wchar_t* MutexName = L"Local\\Tarvik.ZelmarkUpdater";
+const InstanceKey UpdaterInstance{L"Local\\Tarvik.ZelmarkUpdater", WindowClassName};
 
-}  // namespace
-
-SingleInstance::SingleInstance() {
-    mutex_ = CreateMutexW(nullptr, FALSE, MutexName);
+SingleInstance::SingleInstance(const InstanceKey& key) {
+    mutex_ = CreateMutexW(nullptr, FALSE, key.mutexName);
     alreadyRunning_ = mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
@@ -22,10 +18,10 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-void SingleInstance::activateRunning() {
+void SingleInstance::activateRunning(const InstanceKey& key) {
     // The window may not be there yet when the first instance is still starting: then the first
     // comes up in front by itself.
-    HWND window = FindWindowW(WindowClassName, nullptr);
+    HWND window = FindWindowW(key.windowClass, nullptr);
     if (!window) {
         return;
     }

@@ -23,6 +23,7 @@ constexpr UINT MessageTimeoutMs = 5000;
 
 struct Search {
     DWORD processId;
+    const std::wstring& windowClass;
     HWND found;
 };
 
@@ -33,7 +34,7 @@ BOOL CALLBACK findWindow(HWND window, LPARAM parameter) {
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
     if (owner == search->processId && IsWindowVisible(window) &&
-        std::wstring(className) == win32::WindowClassName) {
+        std::wstring(className) == search->windowClass) {
         search->found = window;
         return FALSE;
     }
@@ -73,10 +74,15 @@ std::vector<DWORD> otherProcessesNamed(const std::wstring& name, DWORD except) {
 }  // namespace
 
 UpdaterProcess::UpdaterProcess(const std::filesystem::path& program,
-                               const std::filesystem::path& workingDirectory) {
+                               const std::filesystem::path& workingDirectory,
+                               const std::wstring& arguments, const wchar_t* windowClass)
+    : windowClass_(windowClass ? windowClass : win32::WindowClassName) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    if (!arguments.empty()) {
+        commandLine += L" " + arguments;
+    }
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingDirectory.c_str(), &startup, &process_)) {
         const DWORD error = GetLastError();
@@ -99,7 +105,7 @@ HWND UpdaterProcess::window(std::chrono::milliseconds timeout) {
     if (!window_) {
         waitUntil(
             [this] {
-                Search search{process_.dwProcessId, nullptr};
+                Search search{process_.dwProcessId, windowClass_, nullptr};
                 EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
                 window_ = search.found;
                 return window_ != nullptr;

@@ -16,9 +16,11 @@
 // them, texts read with WM_GETTEXT. Windows only (the tests run it under wine).
 class UpdaterProcess {
 public:
-    // Starts the program in workingDirectory; it inherits this process's environment.
+    // Starts the program in workingDirectory with the arguments; it inherits this process's
+    // environment. Its window is the one of windowClass.
     UpdaterProcess(const std::filesystem::path& program,
-                   const std::filesystem::path& workingDirectory);
+                   const std::filesystem::path& workingDirectory,
+                   const std::wstring& arguments = L"", const wchar_t* windowClass = nullptr);
     ~UpdaterProcess();  // a program still running is ended
     UpdaterProcess(const UpdaterProcess&) = delete;
     UpdaterProcess& operator=(const UpdaterProcess&) = delete;
@@ -50,8 +52,12 @@ public:
     // The exit code, or nothing when the program still runs after the timeout.
     std::optional<DWORD> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+    HANDLE processHandle() const { return process_.hProcess; }
+    DWORD processId() const { return process_.dwProcessId; }
+
 private:
     PROCESS_INFORMATION process_{};
+    std::wstring windowClass_;
     HWND window_ = nullptr;
     std::wstring programName_;
 };
