@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "benchform.h"
-#include "librarydevices.h"
+#include "benchlibrary.h"
 #include "tform1.h"
 #include "updaterapplication.h"
 #include "virtualbus.h"
@@ -51,7 +51,7 @@ void benchScreenshots(const QDir& out) {
         },
         .whereOf = [](std::uint32_t number, bool) { return "USB " + std::to_string(number + 1); }};
     zelmark::VirtualClock clock;
-    BenchForm bench({.findAttached = [&] { return zelmark::libraryDevices(onTheHub); },
+    BenchForm bench({.findAttached = [&] { return zelmark::benchDevicesOn(onTheHub); },
                      .clock = &clock,
                      .records = std::nullopt,
                      .program = "zelmark-screenshots",

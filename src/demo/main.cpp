@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "benchform.h"
-#include "librarydevices.h"
+#include "benchlibrary.h"
 #include "virtualbus.h"
 #include "zelmarkpresets.h"
 
@@ -47,7 +47,7 @@ int benchDemo() {
                 return "virtual Zelmark " + std::to_string(added.value_or(number)) + " (" +
                        presets[added.value_or(0)] + ")";
             }};
-    BenchForm bench({.findAttached = [onTheHub] { return zelmark::libraryDevices(onTheHub); },
+    BenchForm bench({.findAttached = [onTheHub] { return zelmark::benchDevicesOn(onTheHub); },
                      .clock = &clock,
                      .records = zelmark::RecordFolder(
                          zelmark::virtualRecordsFolder(zelmark::defaultRecordsFolder())),

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "benchlibrary.h"
 #include "forwardingusb.h"
-#include "librarydevices.h"
 #include "virtualbus.h"
 #include "zelmarkpresets.h"
 
@@ -59,7 +59,7 @@ struct VirtualHub {
     zelmark::VirtualZelmark& device(std::size_t index) { return bus->device(index); }
 
     std::vector<zelmark::BenchDevice> attached() {
-        return zelmark::libraryDevices(
+        return zelmark::benchDevicesOn(
             {.library = library,
              .clockOf = [this](std::uint32_t number) -> zelmark::Clock* {
                  const auto added = bus->deviceAt(number);

@@ -21,6 +21,6 @@ struct LibraryDevices {
     std::function<std::string(std::uint32_t number, bool inEnglish)> whereOf;
 };
 
-std::vector<BenchDevice> libraryDevices(const LibraryDevices& from);
+std::vector<BenchDevice> benchDevicesOn(const LibraryDevices& from);
 
 }  // namespace zelmark

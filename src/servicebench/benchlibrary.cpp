@@ -1,8 +1,8 @@
-#include "librarydevices.h"
+#include "benchlibrary.h"
 
 namespace zelmark {
 
-std::vector<BenchDevice> libraryDevices(const LibraryDevices& from) {
+std::vector<BenchDevice> benchDevicesOn(const LibraryDevices& from) {
     std::vector<BenchDevice> devices;
     std::uint32_t count = 0;
     if (from.library->SI_GetNumDevices(&count) != SiSuccess) {
