@@ -1,17 +1,20 @@
 // zelmark-realtime-bench: zelmark-flash against the virtual Zelmark behind a pseudo-terminal, in
 // real time with the device's default timing; a service bench of 1, 4, 8 and 20 of them at once;
-// and the window's time from start to shown.
-//   zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM
+// the window's time from start to shown; and the service bench window's round on four of them.
+//   zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM [WINDOW-BENCH-PROGRAM]
 // Prints "name value" lines: the update's wall seconds, the device's limit for the same work,
 // their ratio, the flasher's CPU seconds and their share of the wall time; each bench's wall
 // seconds, its time against one device's update, and the flasher's CPU share per device; the
-// window's start-up.
+// window's start-up; the bench window's round of four against one device's update, what the window
+// costs per device meanwhile, how long its input waited at most, and its row draws a second.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,12 +91,47 @@ BenchRun runBench(const std::string& flash, unsigned devices) {
     return run;
 }
 
+// The bench window's round on `devices` virtual Zelmarks behind pseudo-terminals: the figures it
+// prints; none when the round failed.
+std::map<std::string, double> runWindowBench(const std::string& program, unsigned devices) {
+    std::vector<std::unique_ptr<PtyZelmark>> ptys;
+    std::vector<std::string> args{program};
+    for (unsigned i = 0; i < devices; ++i) {
+        ptys.push_back(std::make_unique<PtyZelmark>());
+        ptys.back()->device().identity.serial = static_cast<std::uint16_t>(4660 + i);
+        if (!ptys.back()->start()) {
+            return {};
+        }
+        args.push_back(ptys.back()->portPath());
+    }
+    const Measured run = runQuietly(args);
+    bool allUpdated = run.exitCode == 0;
+    for (const auto& pty : ptys) {
+        pty->stop();
+        allUpdated = allUpdated && pty->stats().flashMatchesImage;
+    }
+    std::map<std::string, double> figures;
+    if (!allUpdated) {
+        return figures;
+    }
+    std::ifstream output(LastRunOutput);
+    std::string name;
+    std::string value;
+    while (output >> name >> value) {
+        if (name.rfind("window_bench", 0) == 0) {
+            figures[name] = std::stod(value);
+        }
+    }
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
-                     "usage: zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM\n");
+                     "usage: zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM "
+                     "[WINDOW-BENCH-PROGRAM]\n");
         return 2;
     }
     // One device's update, the best of three as each bench's, each on a device of its own.
@@ -172,5 +210,30 @@ int main(int argc, char** argv) {
                     measured.cpuS / measured.wallS / devices);
     }
     std::printf("window_shown_ms %.0f\n", startupS * 1000.0);
+    if (argc == 4) {
+        // The best of three, as the tool's benches.
+        std::map<std::string, double> best;
+        for (int i = 0; i < 3; ++i) {
+            const std::map<std::string, double> run = runWindowBench(argv[3], 4);
+            if (run.empty()) {
+                std::fprintf(stderr,
+                             "zelmark-realtime-bench: the bench window's round failed; its output "
+                             "is in %s\n",
+                             LastRunOutput);
+                return 1;
+            }
+            if (best.empty() || run.at("window_bench_s") < best.at("window_bench_s")) {
+                best = run;
+            }
+        }
+        std::printf("window_bench_4_wall_s %.3f\n", best.at("window_bench_s"));
+        std::printf("window_bench_ratio_4 %.4f\n", best.at("window_bench_s") / update.wallS);
+        std::printf("window_bench_4_cpu_share_per_device %.4f\n",
+                    best.at("window_bench_cpu_share_per_device"));
+        std::printf("window_bench_4_longest_input_wait_ms %.0f\n",
+                    best.at("window_bench_longest_wait_ms"));
+        std::printf("window_bench_4_row_draws_per_s_max %.0f\n",
+                    best.at("window_bench_row_draws_per_s_max"));
+    }
     return 0;
 }

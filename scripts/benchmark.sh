@@ -9,7 +9,8 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "# virtual clock"
 build/bench/zelmark-bench
 echo "# real time"
-build/bench/zelmark-realtime-bench build/src/cli/zelmark-flash build/tools/zelmark-window-startup
+build/bench/zelmark-realtime-bench build/src/cli/zelmark-flash build/tools/zelmark-window-startup \
+    build/tools/zelmark-window-bench
 echo "# fault campaign (virtual clock; a run that breaks a rule is listed with its seed)"
 build/tools/campaign/zelmark-campaign --runs 100000 --seed 1 || echo "campaign: rules broken, see above"
 echo "# fuzzing, three minutes each"

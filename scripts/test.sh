@@ -22,7 +22,7 @@ ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 # cannot see.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELMARK_WERROR=ON -DZELMARK_TSAN=ON \
     >/dev/null
-cmake --build build-tsan --target bench_tests exchange_tests
+cmake --build build-tsan --target bench_tests exchange_tests benchwindow_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan -L threads --output-on-failure -j "$(nproc)"
 

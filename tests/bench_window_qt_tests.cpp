@@ -2,7 +2,10 @@
 // a user does, by the keyboard alone, from the first look to the summary.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -137,6 +140,97 @@ TEST(BenchForm, EscapeDuringARoundAsksAndStops) {
     bench.pumpUntil([&] { return !bench.form->isVisible(); });
     for (std::size_t i : {0u, 1u, 3u}) {
         EXPECT_FALSE(bench.hub.device(i).flashEquals(embeddedImage())) << i;
+    }
+}
+
+// A screen reader hears every control's name, and each row's state in its cells.
+TEST(BenchForm, ScreenReaderHearsControlsAndRowStates) {
+    BenchWindowOnAHub bench;
+    bench.pumpUntil([&] {
+        return bench.form->table()->rowCount() == 4 && bench.form->updateButton()->isEnabled();
+    });
+    const auto spoken = [](QObject* object) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(QAccessible::Name).toStdString() : "(none)";
+    };
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        bench.form->core().setLanguage(language);
+        bench.form->pump();
+        const BenchWindowModel& model = bench.form->core().model();
+        const std::pair<QWidget*, std::string> names[] = {
+            {bench.form->updateButton(), model.update.caption},
+            {bench.form->stopButton(), model.stop.caption},
+            {bench.form->verifyBox(), model.verify.caption},
+            {bench.form->copyButton(), model.copySummary.caption},
+            {bench.form->recordsButton(), model.openRecords.caption},
+            {bench.form->table(), model.caption},
+        };
+        for (const auto& [widget, name] : names) {
+            EXPECT_FALSE(name.empty());
+            EXPECT_EQ(spoken(widget), name) << widget->objectName().toStdString();
+        }
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(bench.form->table());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(2, 7);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(),
+              bench.form->core().model().rows[2].accessibleText);
+    EXPECT_NE(cell->text(QAccessible::Name).indexOf(QStringLiteral("refused")), -1);
+}
+
+// At 96, 120 and 144 dpi (the window's font a quarter and a half larger), in both languages, at
+// the smallest size the window lets itself be made: every control shows its whole text, none
+// overlaps another, and all lie inside the window.
+TEST(BenchForm, NothingClippedOrOverlappingAt96To144Dpi) {
+    BenchWindowOnAHub bench;
+    bench.pumpUntil([&] { return bench.form->table()->rowCount() == 4; });
+    const QFont normal = bench.form->font();
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        for (const double scale : {1.0, 1.25, 1.5}) {
+            SCOPED_TRACE(std::to_string(scale) + (language == LangDanish ? " da" : " en"));
+            bench.form->core().setLanguage(language);
+            bench.form->pump();
+            QFont font = normal;
+            font.setPointSizeF(normal.pointSizeF() * scale);
+            bench.form->setFont(font);
+            QApplication::processEvents();
+            bench.form->resize(bench.form->minimumSizeHint());
+            QApplication::processEvents();
+            std::vector<std::pair<QWidget*, QRect>> controls;
+            for (QWidget* child : bench.form->findChildren<QWidget*>()) {
+                const bool control =
+                    qobject_cast<QAbstractButton*>(child) ||
+                    (qobject_cast<QLabel*>(child) && child->parentWidget() == bench.form.get());
+                if (!control || !child->isVisible()) {
+                    continue;
+                }
+                const QRect place(child->mapTo(bench.form.get(), QPoint(0, 0)), child->size());
+                const auto* label = qobject_cast<QLabel*>(child);
+                const QSize needed = label && label->wordWrap()
+                                         ? QSize(0, label->heightForWidth(child->width()))
+                                         : child->sizeHint();
+                const std::string name =
+                    child->objectName().toStdString() + " \"" +
+                    (label ? label->text() : qobject_cast<QAbstractButton*>(child)->text())
+                        .toStdString() +
+                    "\"";
+                if (child->parentWidget() == bench.form.get()) {
+                    EXPECT_GE(place.width(), needed.width()) << name;
+                    EXPECT_GE(place.height(), needed.height()) << name;
+                    EXPECT_TRUE(bench.form->rect().contains(place)) << name;
+                    controls.emplace_back(child, place);
+                }
+            }
+            for (std::size_t a = 0; a < controls.size(); ++a) {
+                for (std::size_t b = a + 1; b < controls.size(); ++b) {
+                    EXPECT_FALSE(controls[a].second.intersects(controls[b].second))
+                        << controls[a].first->objectName().toStdString() << " and "
+                        << controls[b].first->objectName().toStdString();
+                }
+            }
+        }
     }
 }
 

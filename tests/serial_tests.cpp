@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <thread>
 
+#include "benchwindowcore.h"
 #include "checkeddevice.h"
 #include "ptyzelmark.h"
+#include "serialports.h"
 #include "serialusb.h"
+#include "windowcore.h"
 
 using namespace zelmark;
 
@@ -142,4 +146,75 @@ TEST(SerialPort, PortHeldByAnotherProgramIsBusy) {
     holder.SI_Close(first);
     EXPECT_EQ(second.SI_Open(0, &other), SiSuccess);
     second.SI_Close(other);
+}
+
+// The main window, the bench window and zelmark-flash never work on one device at once: the
+// program that holds a Zelmark from its check keeps every other away until it lets go.
+TEST(SerialPort, OneDeviceIsInOneProgramsHandsAtATime) {
+    const std::string busy = "in use by another program";
+    for (const bool benchFirst : {true, false}) {
+        SCOPED_TRACE(benchFirst ? "the bench window holds it" : "the main window holds it");
+        PtyZelmark pty;
+        ASSERT_TRUE(pty.start());
+        const QString port = QString::fromStdString(pty.portPath());
+        RealClock clock;
+        SerialUsb mainWindowPort(port);
+        WindowCore mainWindow(mainWindowPort, clock);
+        const auto benchWindow = [&] {
+            return std::make_unique<BenchWindowCore>(BenchWindowCore::Settings{
+                .findAttached =
+                    [&] {
+                        return std::vector<BenchDevice>{{.where = pty.portPath(),
+                                                         .whereInEnglish = pty.portPath(),
+                                                         .usbSerial = {},
+                                                         .backend = makeSerialUsb(pty.portPath()),
+                                                         .chosen = std::nullopt,
+                                                         .clock = &clock,
+                                                         .trace = nullptr}};
+                    },
+                .clock = &clock,
+                .records = std::nullopt,
+                .program = "zelmark-updater",
+                .image = embeddedImage(),
+                .language = LangEnglish,
+                .rememberLanguage = {}});
+        };
+        const auto readInBench = [&](BenchWindowCore& bench) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
+                bench.pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } while ((bench.model().rows.empty() || bench.model().rows[0].status == "reading...") &&
+                     std::chrono::steady_clock::now() < giveUp);
+            return bench.model().rows.at(0).status;
+        };
+        const auto readInMainWindow = [&] {
+            mainWindow.shown();
+            mainWindow.tick();
+            mainWindow.click(Control::GoBtn);
+            mainWindow.click(Control::GoBtn);
+            return mainWindow.model()[Control::Comment].caption;
+        };
+        // zelmark-flash's road on the port.
+        const auto readInTool = [&] {
+            SerialUsb toolPort(port);
+            CheckedDevice tool(toolPort, clock, embeddedImage());
+            return tool.read();
+        };
+        if (benchFirst) {
+            auto bench = benchWindow();
+            ASSERT_EQ(readInBench(*bench), "fits");
+            EXPECT_NE(readInMainWindow().find(busy), std::string::npos);
+            const DeviceReading tool = readInTool();
+            EXPECT_EQ(tool.result, DeviceReading::Result::NotOpened);
+            EXPECT_EQ(tool.openStatus, SiDeviceBusy);
+        } else {
+            readInMainWindow();
+            ASSERT_TRUE(mainWindow.devicePresent());
+            auto bench = benchWindow();
+            EXPECT_EQ(readInBench(*bench), "not read: could not be opened (device busy)");
+            EXPECT_EQ(readInTool().openStatus, SiDeviceBusy);
+        }
+        EXPECT_EQ(pty.stats().device.framesReceived, 0u);
+    }
 }

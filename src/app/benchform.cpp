@@ -90,6 +90,8 @@ BenchForm::BenchForm(BenchWindowCore::Settings settings, QWidget* parent)
     table_->setItemDelegateForColumn(7, new ProgressDelegate(table_));
     table_->setTabKeyNavigation(false);
     verify_->setObjectName(QStringLiteral("verify"));
+    looking_->setObjectName(QStringLiteral("looking"));
+    whyNot_->setObjectName(QStringLiteral("whyNotUpdate"));
     whyNot_->setWordWrap(true);
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -238,6 +240,9 @@ void BenchForm::draw() {
             table_->item(static_cast<int>(place), 0)->data(Qt::UserRole).toULongLong() != row.id) {
             drawRow(static_cast<int>(place), row);
             drawnRows_[row.id] = row.revision;
+            if (onRowDrawn) {
+                onRowDrawn(row.id);
+            }
             rowsDrawn = true;
         }
     }
@@ -249,8 +254,8 @@ void BenchForm::draw() {
         table_->resizeRowsToContents();
     }
     const int selected = selectedRow();
-    readAgain_->setText(core_.language() == LangDanish ? QStringLiteral("Læs igen")
-                                                       : QStringLiteral("Read again"));
+    readAgain_->setText(qt(model.readAgain.caption));
+    readAgain_->setAccessibleName(qt(model.readAgain.caption));
     readAgain_->setEnabled(selected >= 0 && selected < static_cast<int>(model.rows.size()) &&
                            model.rows[static_cast<std::size_t>(selected)].canReadAgain);
     drawing_ = false;

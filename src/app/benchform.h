@@ -33,6 +33,8 @@ public:
     QLabel* summaryLabel() const { return summary_; }
     QLabel* whyNotLabel() const { return whyNot_; }
     QTimer* timer() const { return timer_; }
+    // Told each time a row is drawn, with the row's device (the benchmark counts them).
+    std::function<void(std::size_t id)> onRowDrawn;
     // What a question box answers when tests run the window without a user; none: ask the user.
     std::function<bool(const zelmark::BenchQuestion&)> answerQuestion;
 

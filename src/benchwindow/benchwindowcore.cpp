@@ -645,6 +645,7 @@ void BenchWindowCore::render() {
     model_.update.enabled = !roundRunning_ && count > 0 && model_.whyNotUpdate.empty();
     model_.stop.caption = say(Stop);
     model_.stop.enabled = roundRunning_ && !stopping_;
+    model_.readAgain.caption = say(ReadAgain);
     model_.verify.caption = say(Verify);
     model_.verify.enabled = !roundRunning_;
     model_.verifyChecked = verify_;

@@ -50,6 +50,8 @@ struct BenchWindowModel {
     ControlState update;       // "Update the 3 Zelmarks that fit"
     std::string whyNotUpdate;  // what keeps the update button from starting; empty: nothing
     ControlState stop;
+    // Reads the chosen row's device again: enabled for a row whose canReadAgain says so.
+    ControlState readAgain;
     ControlState verify;  // the option to read each device's new version once reconnected
     bool verifyChecked = false;
     ControlState copySummary;

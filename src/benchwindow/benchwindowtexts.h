@@ -36,6 +36,7 @@ inline constexpr Texts And{.danish = " og ", .english = " and "};
 inline constexpr Texts RoundRunning{.danish = "Opdaterer...", .english = "Updating..."};
 
 inline constexpr Texts Stop{.danish = "Stop", .english = "Stop"};
+inline constexpr Texts ReadAgain{.danish = "Læs igen", .english = "Read again"};
 inline constexpr Texts Verify{.danish = "Læs den nye version, når hver Zelmark er sat i igen",
                               .english =
                                   "Read each Zelmark's new version once it is connected "
@@ -43,8 +44,9 @@ inline constexpr Texts Verify{.danish = "Læs den nye version, når hver Zelmark
 inline constexpr Texts CopySummary{.danish = "Kopiér oversigten", .english = "Copy the summary"};
 inline constexpr Texts OpenRecords{.danish = "Åbn opdateringsloggen",
                                    .english = "Open the update records"};
-inline constexpr Texts DanishFlag{.danish = "Dansk", .english = "Danish"};
-inline constexpr Texts EnglishFlag{.danish = "Engelsk", .english = "English"};
+// Each language by its own name, as the main window's flags say them.
+inline constexpr Texts DanishFlag{.danish = "Dansk", .english = "Dansk"};
+inline constexpr Texts EnglishFlag{.danish = "English", .english = "English"};
 
 inline constexpr Texts Reading{.danish = "læser...", .english = "reading..."};
 inline constexpr Texts StillReading{.danish = "venter på svar (er den tændt?)",
