@@ -196,9 +196,16 @@ RECT BenchListView::cellRect(int item, int column) const {
     return rect;
 }
 
-bool BenchListView::selected(int item) const {
-    return (SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_SELECTED) &
-            LVIS_SELECTED) != 0;
+// The cell's background as the list draws the others of its row: the selected row in the
+// highlight colour while the list has the keyboard focus, greyed while it has not.
+int BenchListView::background(int item) const {
+    const bool isSelected =
+        (SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_SELECTED) &
+         LVIS_SELECTED) != 0;
+    if (!isSelected) {
+        return COLOR_WINDOW;
+    }
+    return GetFocus() == list_ ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
 }
 
 LRESULT BenchListView::customDraw(NMLVCUSTOMDRAW& draw) {
@@ -231,8 +238,7 @@ LRESULT BenchListView::customDraw(NMLVCUSTOMDRAW& draw) {
 void BenchListView::drawTickCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row) {
     const int item = static_cast<int>(draw.nmcd.dwItemSpec);
     const RECT cell = cellRect(item, 0);
-    const bool isSelected = selected(item);
-    FillRect(draw.nmcd.hdc, &cell, GetSysColorBrush(isSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    FillRect(draw.nmcd.hdc, &cell, GetSysColorBrush(background(item)));
     const int side = std::min<int>(scaled(13, dpi_), cell.bottom - cell.top - 2);
     RECT box{cell.left + scaled(4, dpi_), (cell.top + cell.bottom - side) / 2, 0, 0};
     box.right = box.left + side;
@@ -248,8 +254,8 @@ void BenchListView::drawStateCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row
     const int item = static_cast<int>(draw.nmcd.dwItemSpec);
     HDC dc = draw.nmcd.hdc;
     const RECT cell = cellRect(item, stateColumn());
-    const bool isSelected = selected(item);
-    FillRect(dc, &cell, GetSysColorBrush(isSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const bool highlighted = background(item) == COLOR_HIGHLIGHT;
+    FillRect(dc, &cell, GetSysColorBrush(background(item)));
     if (row.progressShown && row.progressEnd > 0) {
         RECT bar = cell;
         InflateRect(&bar, -scaled(2, dpi_), -1);
@@ -266,7 +272,7 @@ void BenchListView::drawStateCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row
     if (row.statusColour) {
         colour = RGB(row.statusColour->red, row.statusColour->green, row.statusColour->blue);
     }
-    if (isSelected && !row.progressShown) {
+    if (highlighted && !row.progressShown) {
         colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
     SetTextColor(dc, colour);

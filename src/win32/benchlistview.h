@@ -39,7 +39,7 @@ private:
     void drawTickCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row);
     void drawStateCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row);
     RECT cellRect(int item, int column) const;
-    bool selected(int item) const;
+    int background(int item) const;  // a system colour's index
     int stateColumn() const { return static_cast<int>(columns_.size()) - 1; }
 
     HWND list_ = nullptr;
