@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -178,6 +179,14 @@ TEST_F(BenchWindow, RoundUpdatesTheFittingOnesAndSaysHowEachEnded) {
     EXPECT_TRUE(UpdaterProcess::waitUntil([&] {
         return clipboardText().find(L"2 of 4 updated.") != std::wstring::npos;
     })) << narrow(clipboardText());
+
+    // F5 reads the row with the focus (the first) again: its state is the new reading's.
+    bench->key(bench->control(ListId), VK_F5);
+    EXPECT_TRUE(UpdaterProcess::waitUntil([&] {
+        const std::wstring status = bench->rows()[0].status();
+        return status != L"updated" && status != L"reading...";
+    })) << describe(*bench);
+    std::cout << "read again: " << narrow(bench->rows()[0].status()) << "\n";
 
     bench->process().close();
     ASSERT_EQ(bench->process().waitForExit(), std::optional<DWORD>(0));

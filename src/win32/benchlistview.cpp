@@ -162,6 +162,15 @@ std::optional<LRESULT> BenchListView::notify(const NMHDR& header) {
     if (header.code == NM_CUSTOMDRAW) {
         return customDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
     }
+    if (header.code == NM_DBLCLK) {
+        readAgain(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+        return 0;
+    }
+    if (header.code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_F5) {
+        readAgain(static_cast<int>(
+            SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+        return 0;
+    }
     if (header.code == LVN_ITEMCHANGED && !writing_) {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         const UINT tick = change.uNewState & LVIS_STATEIMAGEMASK;
@@ -181,6 +190,13 @@ std::optional<LRESULT> BenchListView::notify(const NMHDR& header) {
         return 0;
     }
     return std::nullopt;
+}
+
+void BenchListView::readAgain(int item) {
+    if (item >= 0 && static_cast<std::size_t>(item) < drawn_.size() &&
+        drawn_[static_cast<std::size_t>(item)].row.canReadAgain && onReadAgain) {
+        onReadAgain(static_cast<std::size_t>(item));
+    }
 }
 
 RECT BenchListView::cellRect(int item, int column) const {

@@ -132,6 +132,10 @@ void BenchWindow::createControls() {
         core_.toggle(row);
         PostMessageW(window_, RenderMessage, 0, 0);
     };
+    list_->onReadAgain = [this](std::size_t row) {
+        core_.readAgain(row);
+        PostMessageW(window_, RenderMessage, 0, 0);
+    };
     make(L"STATIC", WhyNotId, label);
     make(L"STATIC", SummaryId, label);
     make(L"BUTTON", UpdateId, WS_TABSTOP | BS_DEFPUSHBUTTON);
