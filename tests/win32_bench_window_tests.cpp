@@ -45,6 +45,11 @@ constexpr const char* FourDevices = "devices=4;@2:preset=other-model;@3:unplugAt
 struct BenchWindow : ::testing::Test {
     TempDir dir;
 
+    // A language a test chose is not left for the programs of other tests to start in.
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tarvik\\Zelmark Updater");
+    }
+
     std::unique_ptr<BenchWindowDriver> start(const std::string& settings) {
         return std::make_unique<BenchWindowDriver>(
             startProcess(settings, L"--bench", WindowClassName));
@@ -331,6 +336,7 @@ protected:
         setLogPixels(GetParam());
     }
     void TearDown() override {
+        BenchWindow::TearDown();
         if (hadSetting_) {
             setLogPixels(previous_);
         } else {
