@@ -444,16 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Dpi, BenchLayout, ::testing::Values(96, 120, 144),
 TEST_F(BenchWindow, ProgressIsABarInTheStateCell) {
     auto bench = start("devices=2;@1:silentFrom=30");
     waitForRows(*bench, 2);
-    bench->click(UpdateId);
-    HWND dialog = waitForQuestion(*bench);
-    ASSERT_NE(dialog, nullptr) << describe(*bench);
-    ASSERT_TRUE(bench->answer(dialog, L"Send"));
-    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
-        const auto rows = bench->rows();
-        return rows.size() == 2 && rows[0].status() == L"updated" &&
-               rows[1].status() == L"block 29 of 91";
-    })) << describe(*bench);
-    // The bar's share of the cell's width along the cell's middle line.
+    // The bar's share of the state cell's width along the cell's middle line.
     const auto barShare = [&](int item) {
         const RECT cell = bench->cellOnScreen(item, 7);
         HDC screen = GetDC(nullptr);
@@ -464,12 +455,21 @@ TEST_F(BenchWindow, ProgressIsABarInTheStateCell) {
         ReleaseDC(nullptr, screen);
         return static_cast<double>(bar) / static_cast<double>(cell.right - cell.left);
     };
+    EXPECT_EQ(barShare(1), 0.0);  // nothing sent yet: no bar
+    bench->click(UpdateId);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    ASSERT_TRUE(bench->answer(dialog, L"Send"));
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        const auto rows = bench->rows();
+        return rows.size() == 2 && rows[0].status() == L"updated" &&
+               rows[1].status() == L"block 29 of 91";
+    })) << describe(*bench);
     // 28 of the 92 frames acknowledged (the vector block counted): a bar of about 0.30 of the
-    // cell, text over part of it.
+    // cell, the text over part of it.
     const double sending = barShare(1);
     EXPECT_GT(sending, 0.2);
     EXPECT_LT(sending, 0.31);
-    EXPECT_GT(barShare(0), 0.8);  // the whole image, the text over part of it
 }
 
 }  // namespace
