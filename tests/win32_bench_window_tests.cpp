@@ -263,6 +263,32 @@ TEST_F(BenchWindow, KeyboardAloneRunsARound) {
     EXPECT_TRUE(flashHoldsImage(flashOf(1), embeddedImage()));
 }
 
+// Esc during a round asks first; "Stop and close" stops the round and closes the window once it
+// has ended. Device 1 answers nothing from its fifth block frame on.
+TEST_F(BenchWindow, EscDuringARoundAsksAndClosesOnceTheRoundHasStopped) {
+    auto bench = start("devices=2;@1:silentFrom=5");
+    waitForRows(*bench, 2);
+    bench->click(UpdateId);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    ASSERT_TRUE(bench->answer(dialog, L"Send"));
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        const auto rows = bench->rows();
+        return rows.size() == 2 && rows[1].status().rfind(L"block ", 0) == 0;
+    })) << describe(*bench);
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] { return bench->question() == nullptr; }));
+
+    bench->key(bench->control(ListId), VK_ESCAPE);
+    dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    EXPECT_NE(bench->questionText(dialog).find(L"Stop the updates and close the window?"),
+              std::wstring::npos)
+        << narrow(bench->questionText(dialog));
+    EXPECT_TRUE(IsWindow(bench->window()));
+    ASSERT_TRUE(bench->answer(dialog, L"Stop and close"));
+    EXPECT_EQ(bench->process().waitForExit(60s), std::optional<DWORD>(0)) << describe(*bench);
+}
+
 // A second start brings the bench window back and ends; the wizard is another window and opens
 // beside it.
 TEST_F(BenchWindow, SecondStartLeavesOneBenchWindowAndTheWizardOpensBesideIt) {
