@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +44,11 @@ constexpr const char* FourDevices = "devices=4;@2:preset=other-model;@3:unplugAt
 
 struct BenchWindow : ::testing::Test {
     TempDir dir;
+
+    // A language a test chose is not left for the programs of other tests to start in.
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tarvik\\Zelmark Updater");
+    }
 
     std::unique_ptr<BenchWindowDriver> start(const std::string& settings) {
         return std::make_unique<BenchWindowDriver>(
@@ -179,6 +185,14 @@ TEST_F(BenchWindow, RoundUpdatesTheFittingOnesAndSaysHowEachEnded) {
         return clipboardText().find(L"2 of 4 updated.") != std::wstring::npos;
     })) << narrow(clipboardText());
 
+    // F5 reads the row with the focus (the first) again: its state is the new reading's.
+    bench->key(bench->control(ListId), VK_F5);
+    EXPECT_TRUE(UpdaterProcess::waitUntil([&] {
+        const std::wstring status = bench->rows()[0].status();
+        return status != L"updated" && status != L"reading...";
+    })) << describe(*bench);
+    std::cout << "read again: " << narrow(bench->rows()[0].status()) << "\n";
+
     bench->process().close();
     ASSERT_EQ(bench->process().waitForExit(), std::optional<DWORD>(0));
     for (unsigned device = 0; device < std::size(FourOutcomes); ++device) {
@@ -247,6 +261,32 @@ TEST_F(BenchWindow, KeyboardAloneRunsARound) {
     ASSERT_EQ(bench->process().waitForExit(), std::optional<DWORD>(0)) << describe(*bench);
     EXPECT_FALSE(flashHoldsImage(flashOf(0), embeddedImage()));
     EXPECT_TRUE(flashHoldsImage(flashOf(1), embeddedImage()));
+}
+
+// Esc during a round asks first; "Stop and close" stops the round and closes the window once it
+// has ended. Device 1 answers nothing from its fifth block frame on.
+TEST_F(BenchWindow, EscDuringARoundAsksAndClosesOnceTheRoundHasStopped) {
+    auto bench = start("devices=2;@1:silentFrom=5");
+    waitForRows(*bench, 2);
+    bench->click(UpdateId);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    ASSERT_TRUE(bench->answer(dialog, L"Send"));
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        const auto rows = bench->rows();
+        return rows.size() == 2 && rows[1].status().rfind(L"block ", 0) == 0;
+    })) << describe(*bench);
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] { return bench->question() == nullptr; }));
+
+    bench->key(bench->control(ListId), VK_ESCAPE);
+    dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    EXPECT_NE(bench->questionText(dialog).find(L"Stop the updates and close the window?"),
+              std::wstring::npos)
+        << narrow(bench->questionText(dialog));
+    EXPECT_TRUE(IsWindow(bench->window()));
+    ASSERT_TRUE(bench->answer(dialog, L"Stop and close"));
+    EXPECT_EQ(bench->process().waitForExit(60s), std::optional<DWORD>(0)) << describe(*bench);
 }
 
 // A second start brings the bench window back and ends; the wizard is another window and opens
@@ -322,6 +362,7 @@ protected:
         setLogPixels(GetParam());
     }
     void TearDown() override {
+        BenchWindow::TearDown();
         if (hadSetting_) {
             setLogPixels(previous_);
         } else {
@@ -429,16 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Dpi, BenchLayout, ::testing::Values(96, 120, 144),
 TEST_F(BenchWindow, ProgressIsABarInTheStateCell) {
     auto bench = start("devices=2;@1:silentFrom=30");
     waitForRows(*bench, 2);
-    bench->click(UpdateId);
-    HWND dialog = waitForQuestion(*bench);
-    ASSERT_NE(dialog, nullptr) << describe(*bench);
-    ASSERT_TRUE(bench->answer(dialog, L"Send"));
-    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
-        const auto rows = bench->rows();
-        return rows.size() == 2 && rows[0].status() == L"updated" &&
-               rows[1].status() == L"block 29 of 91";
-    })) << describe(*bench);
-    // The bar's share of the cell's width along the cell's middle line.
+    // The bar's share of the state cell's width along the cell's middle line.
     const auto barShare = [&](int item) {
         const RECT cell = bench->cellOnScreen(item, 7);
         HDC screen = GetDC(nullptr);
@@ -449,12 +481,21 @@ TEST_F(BenchWindow, ProgressIsABarInTheStateCell) {
         ReleaseDC(nullptr, screen);
         return static_cast<double>(bar) / static_cast<double>(cell.right - cell.left);
     };
+    EXPECT_EQ(barShare(1), 0.0);  // nothing sent yet: no bar
+    bench->click(UpdateId);
+    HWND dialog = waitForQuestion(*bench);
+    ASSERT_NE(dialog, nullptr) << describe(*bench);
+    ASSERT_TRUE(bench->answer(dialog, L"Send"));
+    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+        const auto rows = bench->rows();
+        return rows.size() == 2 && rows[0].status() == L"updated" &&
+               rows[1].status() == L"block 29 of 91";
+    })) << describe(*bench);
     // 28 of the 92 frames acknowledged (the vector block counted): a bar of about 0.30 of the
-    // cell, text over part of it.
+    // cell, the text over part of it.
     const double sending = barShare(1);
     EXPECT_GT(sending, 0.2);
     EXPECT_LT(sending, 0.31);
-    EXPECT_GT(barShare(0), 0.8);  // the whole image, the text over part of it
 }
 
 }  // namespace

@@ -162,6 +162,15 @@ std::optional<LRESULT> BenchListView::notify(const NMHDR& header) {
     if (header.code == NM_CUSTOMDRAW) {
         return customDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
     }
+    if (header.code == NM_DBLCLK) {
+        readAgain(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+        return 0;
+    }
+    if (header.code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_F5) {
+        readAgain(static_cast<int>(
+            SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+        return 0;
+    }
     if (header.code == LVN_ITEMCHANGED && !writing_) {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         const UINT tick = change.uNewState & LVIS_STATEIMAGEMASK;
@@ -183,6 +192,13 @@ std::optional<LRESULT> BenchListView::notify(const NMHDR& header) {
     return std::nullopt;
 }
 
+void BenchListView::readAgain(int item) {
+    if (item >= 0 && static_cast<std::size_t>(item) < drawn_.size() &&
+        drawn_[static_cast<std::size_t>(item)].row.canReadAgain && onReadAgain) {
+        onReadAgain(static_cast<std::size_t>(item));
+    }
+}
+
 RECT BenchListView::cellRect(int item, int column) const {
     RECT rect{};
     rect.top = column;
@@ -196,9 +212,16 @@ RECT BenchListView::cellRect(int item, int column) const {
     return rect;
 }
 
-bool BenchListView::selected(int item) const {
-    return (SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_SELECTED) &
-            LVIS_SELECTED) != 0;
+// The cell's background as the list draws the others of its row: the selected row in the
+// highlight colour while the list has the keyboard focus, greyed while it has not.
+int BenchListView::background(int item) const {
+    const bool isSelected =
+        (SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_SELECTED) &
+         LVIS_SELECTED) != 0;
+    if (!isSelected) {
+        return COLOR_WINDOW;
+    }
+    return GetFocus() == list_ ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
 }
 
 LRESULT BenchListView::customDraw(NMLVCUSTOMDRAW& draw) {
@@ -231,8 +254,7 @@ LRESULT BenchListView::customDraw(NMLVCUSTOMDRAW& draw) {
 void BenchListView::drawTickCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row) {
     const int item = static_cast<int>(draw.nmcd.dwItemSpec);
     const RECT cell = cellRect(item, 0);
-    const bool isSelected = selected(item);
-    FillRect(draw.nmcd.hdc, &cell, GetSysColorBrush(isSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    FillRect(draw.nmcd.hdc, &cell, GetSysColorBrush(background(item)));
     const int side = std::min<int>(scaled(13, dpi_), cell.bottom - cell.top - 2);
     RECT box{cell.left + scaled(4, dpi_), (cell.top + cell.bottom - side) / 2, 0, 0};
     box.right = box.left + side;
@@ -248,8 +270,8 @@ void BenchListView::drawStateCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row
     const int item = static_cast<int>(draw.nmcd.dwItemSpec);
     HDC dc = draw.nmcd.hdc;
     const RECT cell = cellRect(item, stateColumn());
-    const bool isSelected = selected(item);
-    FillRect(dc, &cell, GetSysColorBrush(isSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const bool highlighted = background(item) == COLOR_HIGHLIGHT;
+    FillRect(dc, &cell, GetSysColorBrush(background(item)));
     if (row.progressShown && row.progressEnd > 0) {
         RECT bar = cell;
         InflateRect(&bar, -scaled(2, dpi_), -1);
@@ -266,7 +288,7 @@ void BenchListView::drawStateCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row
     if (row.statusColour) {
         colour = RGB(row.statusColour->red, row.statusColour->green, row.statusColour->blue);
     }
-    if (isSelected && !row.progressShown) {
+    if (highlighted && !row.progressShown) {
         colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
     SetTextColor(dc, colour);

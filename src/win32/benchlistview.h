@@ -25,6 +25,9 @@ public:
 
     // The user ticked or unticked a row (mouse or Space): its place in the model.
     std::function<void(std::size_t row)> onToggle;
+    // The user asked for a row to be read again (a double click on it, or F5 on the row with the
+    // focus), where the model lets it be.
+    std::function<void(std::size_t row)> onReadAgain;
 
     void setColumns(const std::vector<std::string>& columns);
     void setRows(const std::vector<BenchRowModel>& rows);
@@ -36,10 +39,11 @@ public:
 
 private:
     LRESULT customDraw(NMLVCUSTOMDRAW& draw);
+    void readAgain(int item);
     void drawTickCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row);
     void drawStateCell(NMLVCUSTOMDRAW& draw, const BenchRowModel& row);
     RECT cellRect(int item, int column) const;
-    bool selected(int item) const;
+    int background(int item) const;  // a system colour's index
     int stateColumn() const { return static_cast<int>(columns_.size()) - 1; }
 
     HWND list_ = nullptr;

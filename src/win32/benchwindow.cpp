@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -28,6 +29,9 @@ constexpr UINT PumpEveryMs = 50;
 constexpr UINT AskMessage = WM_APP + 1;
 // A tick the model turned back: written again once the list's notification has returned.
 constexpr UINT RenderMessage = WM_APP + 2;
+
+// The exit code when the session's end ended the program, as zelmark-flash.exe's.
+constexpr UINT SessionEndedExitCode = 130;
 
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
@@ -130,6 +134,10 @@ void BenchWindow::createControls() {
     list_ = std::make_unique<BenchListView>(window_, ListId, instance_);
     list_->onToggle = [this](std::size_t row) {
         core_.toggle(row);
+        PostMessageW(window_, RenderMessage, 0, 0);
+    };
+    list_->onReadAgain = [this](std::size_t row) {
+        core_.readAgain(row);
         PostMessageW(window_, RenderMessage, 0, 0);
     };
     make(L"STATIC", WhyNotId, label);
@@ -526,7 +534,12 @@ LRESULT BenchWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 // The session ends all the same: every record is written, then the program ends
                 // at once, before Windows ends it.
                 core_.endNow("the Windows session ended");
-                ExitProcess(130);
+                std::fflush(nullptr);
+                // Not ExitProcess alone: it stops the devices' threads wherever they are and then
+                // runs the libraries' ending code, which would wait forever for a lock one of
+                // those threads held.
+                TerminateProcess(GetCurrentProcess(), SessionEndedExitCode);
+                ExitProcess(SessionEndedExitCode);  // only if the process could not end itself so
             }
             return 0;
         case WM_CLOSE:
