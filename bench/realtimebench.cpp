@@ -114,12 +114,12 @@ std::map<std::string, double> runWindowBench(const std::string& program, unsigne
     if (!allUpdated) {
         return figures;
     }
+    // Its figures among whatever else the toolkit printed.
     std::ifstream output(LastRunOutput);
-    std::string name;
-    std::string value;
-    while (output >> name >> value) {
-        if (name.rfind("window_bench", 0) == 0) {
-            figures[name] = std::stod(value);
+    for (std::string line; std::getline(output, line);) {
+        const std::size_t blank = line.find(' ');
+        if (line.rfind("window_bench", 0) == 0 && blank != std::string::npos) {
+            figures[line.substr(0, blank)] = std::stod(line.substr(blank + 1));
         }
     }
     return figures;
@@ -211,29 +211,39 @@ int main(int argc, char** argv) {
     }
     std::printf("window_shown_ms %.0f\n", startupS * 1000.0);
     if (argc == 4) {
-        // The best of three, as the tool's benches.
-        std::map<std::string, double> best;
-        for (int i = 0; i < 3; ++i) {
-            const std::map<std::string, double> run = runWindowBench(argv[3], 4);
-            if (run.empty()) {
-                std::fprintf(stderr,
-                             "zelmark-realtime-bench: the bench window's round failed; its output "
-                             "is in %s\n",
-                             LastRunOutput);
-                return 1;
-            }
-            if (best.empty() || run.at("window_bench_s") < best.at("window_bench_s")) {
-                best = run;
+        // The round in the window on one device and on four, the best of three each, as the
+        // tool's benches.
+        std::map<unsigned, std::map<std::string, double>> rounds;
+        for (const unsigned devices : {1u, 4u}) {
+            for (int i = 0; i < 3; ++i) {
+                const std::map<std::string, double> run = runWindowBench(argv[3], devices);
+                if (run.count("window_bench_s") == 0) {
+                    std::fprintf(stderr,
+                                 "zelmark-realtime-bench: the bench window's round on %u failed; "
+                                 "its output is in %s\n",
+                                 devices, LastRunOutput);
+                    return 1;
+                }
+                std::map<std::string, double>& best = rounds[devices];
+                if (best.empty() || run.at("window_bench_s") < best.at("window_bench_s")) {
+                    best = run;
+                }
             }
         }
-        std::printf("window_bench_4_wall_s %.3f\n", best.at("window_bench_s"));
-        std::printf("window_bench_ratio_4 %.4f\n", best.at("window_bench_s") / update.wallS);
+        const std::map<std::string, double>& four = rounds[4];
+        // From the press of the button to the summary: against one device's update with the
+        // tool (which also opens and reads the device), and against a round of one in the window.
+        std::printf("window_bench_1_wall_s %.3f\n", rounds[1].at("window_bench_s"));
+        std::printf("window_bench_4_wall_s %.3f\n", four.at("window_bench_s"));
+        std::printf("window_bench_ratio_4 %.4f\n", four.at("window_bench_s") / update.wallS);
+        std::printf("window_bench_ratio_4_to_1 %.4f\n",
+                    four.at("window_bench_s") / rounds[1].at("window_bench_s"));
         std::printf("window_bench_4_cpu_share_per_device %.4f\n",
-                    best.at("window_bench_cpu_share_per_device"));
+                    four.at("window_bench_cpu_share_per_device"));
         std::printf("window_bench_4_longest_input_wait_ms %.0f\n",
-                    best.at("window_bench_longest_wait_ms"));
+                    four.at("window_bench_longest_wait_ms"));
         std::printf("window_bench_4_row_draws_per_s_max %.0f\n",
-                    best.at("window_bench_row_draws_per_s_max"));
+                    four.at("window_bench_row_draws_per_s_max"));
     }
     return 0;
 }
