@@ -2,10 +2,13 @@
 // a user does, by the keyboard alone, from the first look to the summary.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -231,6 +234,41 @@ TEST(BenchForm, NothingClippedOrOverlappingAt96To144Dpi) {
                 }
             }
         }
+    }
+}
+
+// One bench window per user: a second `--bench` brings the first to the front and exits; the
+// wizard's window opens beside it.
+TEST(BenchForm, OneBenchWindowPerUserBesideTheWizard) {
+    const QString program = QStringLiteral(ZELMARK_UPDATER_PROGRAM);
+    const auto listening = [](const QString& key) {
+        QLocalSocket socket;
+        socket.connectToServer(key + QStringLiteral("-") + QString::number(::getuid()));
+        const bool connected = socket.waitForConnected(200);
+        socket.abort();
+        return connected;
+    };
+    const auto waitUntilListening = [&](const QString& key) {
+        for (int i = 0; i < 100 && !listening(key); ++i) {
+            QTest::qWait(100);
+        }
+        return listening(key);
+    };
+    QProcess first;
+    QProcess second;
+    QProcess wizard;
+    first.start(program, {QStringLiteral("--bench")});
+    ASSERT_TRUE(waitUntilListening(QStringLiteral("zelmark-updater-bench")));
+    second.start(program, {QStringLiteral("--bench")});
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    wizard.start(program, {});
+    EXPECT_TRUE(waitUntilListening(QStringLiteral("zelmark-updater")));
+    EXPECT_EQ(wizard.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    for (QProcess* each : {&first, &wizard}) {
+        each->kill();
+        each->waitForFinished(5000);
     }
 }
 
