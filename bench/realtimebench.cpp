@@ -36,6 +36,9 @@ struct Measured {
 };
 
 Measured runQuietly(std::vector<std::string> args) {
+    // Whatever this program has printed but not yet written must not be written again by the
+    // child as it replaces its standard output.
+    std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
