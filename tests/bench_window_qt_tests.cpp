@@ -37,7 +37,8 @@ struct BenchWindowOnAHub {
                                       .program = "zelmark-updater",
                                       .image = embeddedImage(),
                                       .language = LangEnglish,
-                                      .rememberLanguage = {}});
+                                      .rememberLanguage = {},
+                                      .standingProblem = std::nullopt});
         form->timer()->stop();  // the test turns it
         form->answerQuestion = [this](const BenchQuestion& question) {
             asked.push_back(question.kind);

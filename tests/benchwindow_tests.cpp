@@ -40,6 +40,7 @@ struct BenchWindow {
     VirtualClock clock;
     TempDir records;
     std::unique_ptr<BenchWindowCore> core;
+    std::optional<TextId> standingProblem;
 
     explicit BenchWindow(const std::vector<std::string>& presets) : hub(presets) {}
 
@@ -51,7 +52,8 @@ struct BenchWindow {
                                       .program = "zelmark-updater",
                                       .image = embeddedImage(),
                                       .language = LangEnglish,
-                                      .rememberLanguage = {}});
+                                      .rememberLanguage = {},
+                                      .standingProblem = standingProblem});
     }
     // The window's timer until the condition holds: the devices' threads run meanwhile. A row
     // that never gets there fails the test after ten seconds rather than hanging it.
@@ -355,6 +357,22 @@ TEST(BenchWindowCore, RowsAreRedrawnAtMostFiveTimesASecond) {
     bench.pumpUntil([&] { return !bench.core->roundRunning(); });
     EXPECT_LE(bench.row(0).revision - before, 3u);
     EXPECT_EQ(bench.row(0).status, "updated");
+}
+
+// A library that keeps every device away is said where the count of devices stands.
+TEST(BenchWindowCore, StandingProblemIsSaidInEachLanguage) {
+    BenchWindow bench({});
+    bench.open();
+    bench.core->pump();
+    EXPECT_EQ(bench.model().looking,
+              "No Zelmark is attached. Plug them into the hub and switch them on: they show here.");
+    BenchWindow missing({});
+    missing.standingProblem = TxtLibraryMissing;
+    missing.open();
+    for (const std::uint8_t language : {LangDanish, LangEnglish}) {
+        missing.core->setLanguage(language);
+        EXPECT_EQ(missing.model().looking, catalogueText(TxtLibraryMissing, language));
+    }
 }
 
 TEST(BenchWindowCore, SwitchesLanguageAtRunTime) {

@@ -177,7 +177,8 @@ TEST(SerialPort, OneDeviceIsInOneProgramsHandsAtATime) {
                 .program = "zelmark-updater",
                 .image = embeddedImage(),
                 .language = LangEnglish,
-                .rememberLanguage = {}});
+                .rememberLanguage = {},
+                .standingProblem = std::nullopt});
         };
         const auto readInBench = [&](BenchWindowCore& bench) {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -57,7 +57,8 @@ void benchScreenshots(const QDir& out) {
                      .program = "zelmark-screenshots",
                      .image = zelmark::embeddedImage(),
                      .language = zelmark::LangEnglish,
-                     .rememberLanguage = {}});
+                     .rememberLanguage = {},
+                     .standingProblem = std::nullopt});
     bench.timer()->stop();
     bench.answerQuestion = [](const zelmark::BenchQuestion&) { return true; };
     bench.resize(980, 300);

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
                      .program = "zelmark-window-bench",
                      .image = zelmark::embeddedImage(),
                      .language = zelmark::LangEnglish,
-                     .rememberLanguage = {}});
+                     .rememberLanguage = {},
+                     .standingProblem = std::nullopt});
     bench.answerQuestion = [](const zelmark::BenchQuestion&) { return true; };
 
     // Each row's draws in the last second, and the most of them.

@@ -41,7 +41,8 @@ int benchWindow() {
                      .program = "zelmark-updater",
                      .image = zelmark::embeddedImage(),
                      .language = zelmark::preferences::usersLanguage(),
-                     .rememberLanguage = zelmark::preferences::rememberLanguage});
+                     .rememberLanguage = zelmark::preferences::rememberLanguage,
+                     .standingProblem = std::nullopt});
     instance.onActivationRequest([&bench] { UpdaterApplication::bringToFront(bench); });
     bench.show();
     return QApplication::exec();

@@ -606,7 +606,9 @@ void BenchWindowCore::render() {
     }
     (void)present;
     model_.rows = std::move(shown);
-    model_.looking = attached_ == 0   ? say(NoneAttached)
+    model_.looking = settings_.standingProblem
+                         ? catalogueText(*settings_.standingProblem, language_)
+                     : attached_ == 0 ? say(NoneAttached)
                      : attached_ == 1 ? say(OneAttached)
                                       : words::say(SomeAttached, language_).arg(attached_).str();
 

@@ -35,6 +35,9 @@ public:
         ImageBytes image = embeddedImage();
         std::uint8_t language = LangEnglish;
         std::function<void(std::uint8_t)> rememberLanguage;
+        // A problem that keeps every device away (the device library is missing, say): said in
+        // place of the count of attached devices, in the current language.
+        std::optional<TextId> standingProblem = std::nullopt;
     };
 
     // How often the attached devices are looked for, and at most how often a row's progress is

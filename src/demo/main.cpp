@@ -54,7 +54,8 @@ int benchDemo() {
                      .program = "zelmark-updater-demo",
                      .image = zelmark::embeddedImage(),
                      .language = zelmark::preferences::usersLanguage(),
-                     .rememberLanguage = zelmark::preferences::rememberLanguage});
+                     .rememberLanguage = zelmark::preferences::rememberLanguage,
+                     .standingProblem = std::nullopt});
     instance.onActivationRequest([&bench] { UpdaterApplication::bringToFront(bench); });
     bench.show();
     return QApplication::exec();

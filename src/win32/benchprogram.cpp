@@ -6,6 +6,7 @@
 #include "benchcontrolids.h"
 #include "benchwindow.h"
 #include "librarydevices.h"
+#include "libraryproblemtext.h"
 #include "recordfolder.h"
 #include "singleinstance.h"
 #include "siusbxplibrary.h"
@@ -53,6 +54,7 @@ int runBenchWindow(HINSTANCE instance, int showCommand) {
     settings.program = "zelmark-updater";
     settings.language = preferences::usersLanguage();
     settings.rememberLanguage = preferences::rememberLanguage;
+    settings.standingProblem = libraryProblemText(usb.loadProblem().kind);
     BenchWindow window(std::move(settings), instance);
     window.show(showCommand);
     return window.run();
