@@ -16,6 +16,17 @@
 //                        the stand-in (devices=4, strict reads, library=strict: no two calls at
 //                        once, each write taking its time on the USB) against the same on a bench
 //                        of one (devices=1 --expect 1); the best of three each
+//   win_window_bench_*   the service bench window, zelmark-updater.exe --bench, driven through its
+//                        messages on the same benches of 4 and of 1 (strict reads, library=strict,
+//                        the device's default timing): from the press of its update button,
+//                        through the confirmation it asks, to its summary "4 of 4 updated." (and
+//                        "1 of 1 updated."), the best of three each. _ratio_4 is the round of four
+//                        against one device's whole `zelmark-flash.exe update --yes` above, and
+//                        _ratio_4_to_1 against the window's round of one. _4_cpu_share_per_device
+//                        is the program's CPU time during the round of four (GetProcessTimes, user
+//                        and kernel) over the round's time and the devices; the wine server's
+//                        time is not in it. Every device's flash must hold the image afterwards,
+//                        or the run fails
 // Prints "name value" lines.
 #include <windows.h>
 
@@ -24,8 +35,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "benchcontrolids.h"
+#include "benchwindowdriver.h"
 #include "checkeddevice.h"
 #include "flashprocess.h"
 #include "forwardingusb.h"
@@ -211,6 +227,142 @@ double benchWallS(const std::filesystem::path& folder, unsigned devices) {
     return best;
 }
 
+// The user and kernel time the process has had so far.
+double processCpuS(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        std::fprintf(stderr, "zelmark-win-bench: GetProcessTimes failed (%lu)\n", GetLastError());
+        std::exit(1);
+    }
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
+}
+
+[[noreturn]] void windowRoundFailed(BenchWindowDriver& bench, unsigned devices, const char* what) {
+    std::string rows;
+    for (const auto& row : bench.rows()) {
+        rows += std::string("\n  ") + (row.ticked ? "[x]" : "[ ]");
+        for (std::size_t i = 1; i < row.cells.size(); ++i) {
+            rows += " | " + narrow(row.cells[i]);
+        }
+    }
+    std::fprintf(stderr,
+                 "zelmark-win-bench: the bench window's round on %u: %s\n  %s; rows:%s\n  "
+                 "update: %s\n  why not: %s\n  summary: %s\n",
+                 devices, what, bench.process().state().c_str(), rows.c_str(),
+                 narrow(bench.text(win32::bench::UpdateId)).c_str(),
+                 narrow(bench.text(win32::bench::WhyNotId)).c_str(),
+                 narrow(bench.text(win32::bench::SummaryId)).c_str());
+    TerminateProcess(bench.process().processHandle(), 1);
+    std::exit(1);
+}
+
+// Polls every pause until the condition holds; false when it did not before the deadline.
+template <typename Condition>
+bool pollUntil(Condition condition, std::chrono::milliseconds pause,
+               std::chrono::steady_clock::duration timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
+
+struct WindowRound {
+    double wallS = 1e9;
+    double cpuS = 0;
+};
+
+// One round of the bench window on `devices` Zelmarks behind the stand-in (strict reads,
+// library=strict, the default timing): from the press of the update button to the summary.
+WindowRound windowRound(const std::filesystem::path& program, unsigned devices) {
+    using namespace win32::bench;
+    TempDir dir;
+    const std::filesystem::path flash = dir.file("flash.bin");
+    const std::wstring settings = L"preset=fit;read=strict;library=strict;devices=" +
+                                  std::to_wstring(devices) + L";flash=" + flash.wstring();
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", settings.c_str());
+    BenchWindowDriver bench(
+        std::make_unique<UpdaterProcess>(program, dir.path(), L"--bench", WindowClassName));
+    SetEnvironmentVariableW(L"ZELMARK_STANDIN", nullptr);
+    if (!bench.window()) {
+        windowRoundFailed(bench, devices, "the window did not show");
+    }
+    // Every device read and ticked, and the update button on.
+    if (!pollUntil(
+            [&] {
+                const auto rows = bench.rows();
+                return rows.size() == devices &&
+                       std::all_of(rows.begin(), rows.end(),
+                                   [](const auto& row) {
+                                       return row.ticked && row.status() != L"reading...";
+                                   }) &&
+                       bench.enabled(UpdateId);
+            },
+            20ms, 60s)) {
+        windowRoundFailed(bench, devices, "the devices were not read and ticked");
+    }
+
+    WindowRound round;
+    const double cpuAtPress = processCpuS(bench.process().processHandle());
+    const auto start = std::chrono::steady_clock::now();
+    bench.click(UpdateId);
+    // The confirmation is looked for every millisecond: the round waits for its answer. The
+    // summary every 10 ms: each look is a message the window answers, at its CPU's cost.
+    HWND dialog = nullptr;
+    if (!pollUntil([&] { return (dialog = bench.question()) != nullptr; }, 1ms, 20s)) {
+        windowRoundFailed(bench, devices, "no confirmation was asked");
+    }
+    if (!bench.answer(dialog, L"Send")) {
+        windowRoundFailed(bench, devices, "the confirmation has no Send button");
+    }
+    if (!pollUntil([&] { return !bench.text(SummaryId).empty(); }, 10ms, 600s)) {
+        windowRoundFailed(bench, devices, "no summary");
+    }
+    round.wallS = secondsSince(start);
+    round.cpuS = processCpuS(bench.process().processHandle()) - cpuAtPress;
+    const std::wstring all =
+        std::to_wstring(devices) + L" of " + std::to_wstring(devices) + L" updated.";
+    if (bench.text(SummaryId) != all) {
+        windowRoundFailed(bench, devices, "not every device was updated");
+    }
+
+    // The stand-in writes each device's flash when it is closed and when the program ends.
+    bench.process().close();
+    if (bench.process().waitForExit() != std::optional<DWORD>(0)) {
+        windowRoundFailed(bench, devices, "the program did not end well");
+    }
+    for (unsigned device = 0; device < devices; ++device) {
+        const std::filesystem::path file =
+            devices == 1 ? flash : dir.file("flash-" + std::to_string(device) + ".bin");
+        if (!flashHoldsImage(TempDir::read(file), embeddedImage())) {
+            std::fprintf(stderr,
+                         "zelmark-win-bench: after the bench window's round on %u, device %u's "
+                         "flash does not hold the image\n",
+                         devices, device);
+            std::exit(1);
+        }
+    }
+    return round;
+}
+
+// The best of three rounds.
+WindowRound bestWindowRound(const std::filesystem::path& program, unsigned devices) {
+    WindowRound best;
+    for (int i = 0; i < 3; ++i) {
+        const WindowRound round = windowRound(program, devices);
+        if (round.wallS < best.wallS) {
+            best = round;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int main() {
@@ -233,11 +385,21 @@ int main() {
     std::printf("win_update_wall_s_strict %.3f\n", strict.updateS);
     std::printf("win_update_ratio_strict %.4f\n", strict.updateS / limitS);
     std::printf("win_query_s_strict %.3f\n", strict.queryS);
-    std::printf("win_flash_update_ratio %.4f\n", flashUpdateWallS(folder) / limitS);
+    const double flashUpdateS = flashUpdateWallS(folder);
+    std::printf("win_flash_update_ratio %.4f\n", flashUpdateS / limitS);
     const double oneS = benchWallS(folder, 1);
     const double fourS = benchWallS(folder, 4);
     std::printf("win_bench_1_wall_s %.3f\n", oneS);
     std::printf("win_bench_4_wall_s %.3f\n", fourS);
     std::printf("win_bench_ratio_4 %.4f\n", fourS / oneS);
+
+    const WindowRound windowOne = bestWindowRound(folder / "zelmark-updater.exe", 1);
+    const WindowRound windowFour = bestWindowRound(folder / "zelmark-updater.exe", 4);
+    std::printf("win_window_bench_1_s %.3f\n", windowOne.wallS);
+    std::printf("win_window_bench_4_s %.3f\n", windowFour.wallS);
+    std::printf("win_window_bench_ratio_4 %.4f\n", windowFour.wallS / flashUpdateS);
+    std::printf("win_window_bench_ratio_4_to_1 %.4f\n", windowFour.wallS / windowOne.wallS);
+    std::printf("win_window_bench_4_cpu_share_per_device %.4f\n",
+                windowFour.cpuS / windowFour.wallS / 4.0);
     return 0;
 }
