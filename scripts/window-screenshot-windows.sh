@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of zelmark-updater.exe's window as Windows draws it, taken under wine against the
-# stand-in USB library: docs/window-win.png (as it opens) and docs/window-win-ready.png (a device
-# read, UPDATE armed). Needs the Windows build (scripts/test-windows.sh makes it).
+# stand-in USB library: docs/window-win.png (as it opens), docs/window-win-ready.png (a device
+# read, UPDATE armed) and docs/bench-win.png (the service bench window after a round on four
+# stand-in Zelmarks). Needs the Windows build (scripts/test-windows.sh makes it).
 set -euo pipefail
 source "$(dirname "$0")/wine-session.sh"
 wine_session_fixed_layout "$0" "$@"
@@ -43,3 +44,4 @@ PYTHON
 }
 png="$out/window-win.png" take
 png="$out/window-win-ready.png" take ready
+png="$out/bench-win.png" take bench
