@@ -124,6 +124,10 @@ TEST(BenchWindowCore, FourOnAHubReadAndUpdatedInOneRound) {
               "gone at block 40 of 91 (flash 0x8E00). It keeps its updater: connect it again and "
               "update it again.");
     EXPECT_EQ(bench.model().summary, "2 of 4 updated.");
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(bench.row(i).ticked) << i;  // their roads have ended
+    }
+    EXPECT_EQ(bench.model().whyNotUpdate, "Tick the Zelmarks to update.");
     EXPECT_TRUE(bench.hub.device(0).flashEquals(embeddedImage()));
     EXPECT_TRUE(bench.hub.device(1).flashEquals(embeddedImage()));
     EXPECT_EQ(bench.hub.device(2).device().stats().framesReceived, 0u);
@@ -294,6 +298,8 @@ TEST(BenchWindowCore, StopAndCloseEndTheRoundAfterAsking) {
         bench.core->pressUpdate();
         bench.core->answer(true);
         bench.pumpUntil([&] { return gates[0].reached && gates[1].reached; });
+        EXPECT_TRUE(bench.row(0).ticked);  // on its way: its tick stays, and cannot be taken
+        EXPECT_FALSE(bench.row(0).tickable);
         const auto ask = [&] {
             if (byClose) {
                 EXPECT_FALSE(bench.core->requestClose());

@@ -74,6 +74,7 @@ void benchScreenshots(const QDir& out) {
     pumpUntil([&] { return bench.table()->rowCount() == 4; });
     bench.updateButton()->click();
     pumpUntil([&] { return !bench.core().roundRunning(); });
+    clock.sleepUs(zelmark::BenchWindowCore::LookEveryUs);  // the pulled one is found gone
     bench.pump();
     save(bench, out, "bench-en.png");
     bench.core().setLanguage(zelmark::LangDanish);

@@ -97,7 +97,11 @@ void BenchWindowCore::renderRow(const Row& row, BenchRowModel& out) const {
             break;
     }
     out.tickable = row.state == RowState::Fits;
-    out.ticked = row.state == RowState::Fits ? row.ticked : row.inRound;
+    // A row on its way in the round keeps its tick, greyed; once its road has ended the tick goes,
+    // and the row is ticked again only when read again and chosen for another round.
+    const bool onItsWay = row.state == RowState::Queued || row.state == RowState::Sending ||
+                          row.state == RowState::Reconnect;
+    out.ticked = row.state == RowState::Fits ? row.ticked : onItsWay;
     // The bar while the device waits for its turn and is sent to; its outcome as text after.
     out.progressShown = row.state == RowState::Sending || row.state == RowState::Queued;
     out.progressEnd = TransferFrames;
