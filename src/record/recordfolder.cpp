@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <process.h>
@@ -24,6 +26,8 @@ namespace {
 
 constexpr std::string_view TimePattern = "dddd-dd-dd_dddddd_ddd";
 constexpr std::string_view RecordSuffix = ".txt";
+// How often a rotation is tried when a record that was to go could not be removed yet.
+constexpr int RotationAttempts = 5;
 constexpr std::string_view ScratchSuffix = ".part";
 
 bool endsWith(const std::string& name, std::string_view suffix) {
@@ -221,8 +225,15 @@ std::optional<std::filesystem::path> RecordFolder::save(const UpdateRecord& reco
             return std::nullopt;
         }
         // Listed after this record was written: what other writers saved meanwhile can only
-        // push older records out, never this one while it is the newest.
-        rotateRecords(records(), bound_);
+        // push older records out, never this one while it is the newest. A record that could not
+        // go because another writer had it open for a moment is tried again on a fresh listing;
+        // one that stays (the user may not remove it) is passed by after a few tries.
+        for (int attempt = 0; attempt < RotationAttempts; ++attempt) {
+            if (rotateRecords(records(), bound_)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         return file;
     } catch (...) {
         return std::nullopt;  // out of memory, a name the system cannot take: no record

@@ -41,7 +41,7 @@ std::vector<std::size_t> recordsOverBound(const std::vector<HeldRecord>& newestF
     return going;
 }
 
-void rotateRecords(const std::vector<std::filesystem::path>& newestFirst, std::uintmax_t bound) {
+bool rotateRecords(const std::vector<std::filesystem::path>& newestFirst, std::uintmax_t bound) {
     std::vector<HeldRecord> held(newestFirst.size());
     std::uintmax_t total = 0;
     for (std::size_t i = 0; i < newestFirst.size(); ++i) {
@@ -51,17 +51,22 @@ void rotateRecords(const std::vector<std::filesystem::path>& newestFirst, std::u
         total += held[i].size;
     }
     if (total <= bound) {
-        return;  // the common case: no record's head is read
+        return true;  // the common case: no record's head is read
     }
     for (std::size_t i = 0; i < newestFirst.size(); ++i) {
         if (const std::optional<RecordSummary> summary = readRecordSummary(newestFirst[i])) {
             held[i].serial = summary->serial;
         }
     }
+    bool allGone = true;
     for (const std::size_t i : recordsOverBound(held, bound)) {
         std::error_code error;
-        std::filesystem::remove(newestFirst[i], error);
+        if (!std::filesystem::remove(newestFirst[i], error) && error) {
+            std::error_code ignored;
+            allGone = allGone && !std::filesystem::exists(newestFirst[i], ignored);
+        }
     }
+    return allGone;
 }
 
 }  // namespace zelmark

@@ -27,7 +27,9 @@ std::vector<std::size_t> recordsOverBound(const std::vector<HeldRecord>& newestF
 
 // Removes from the folder's records, newest first, those that go. The serial numbers are read
 // only when the records are over the bound. A record removed meanwhile (by another writer's
-// rotation) counts for nothing, and one that cannot be removed is passed by.
-void rotateRecords(const std::vector<std::filesystem::path>& newestFirst, std::uintmax_t bound);
+// rotation) counts for nothing, and one that cannot be removed is passed by. Returns whether every
+// record that was to go is gone: on Windows a record another writer's rotation has open for a
+// moment cannot be removed until it is closed, and the caller then lists the folder again.
+bool rotateRecords(const std::vector<std::filesystem::path>& newestFirst, std::uintmax_t bound);
 
 }  // namespace zelmark
