@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <latch>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -16,6 +15,7 @@
 #include "flashtool.h"
 #include "recordfolder.h"
 #include "tempdir.h"
+#include "threadgate.h"
 #include "virtualzelmark.h"
 #include "zelmarkpresets.h"
 
@@ -285,11 +285,11 @@ TEST(ServiceBench, JsonLinesAndSummary) {
 // run on clocks of their own, so the key is pressed once each has had its 30th frame.
 TEST(ServiceBench, CtrlCStopsEveryTransfer) {
     Bench bench({fit, fit, fit});
-    std::latch allAtFrame30(3);
+    ThreadGate allAtFrame30(3);
     for (std::size_t i = 0; i < 3; ++i) {
         bench.device(i).onBlockFrame = [&](unsigned frame) {
             if (frame == 30) {
-                allAtFrame30.arrive_and_wait();
+                allAtFrame30.arriveAndWait();
                 bench.ctrlC = true;
             }
         };

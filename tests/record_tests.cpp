@@ -5,7 +5,6 @@
 // of virtual devices apart, whatever else lies in the folder left alone, and the user's alone.
 #include <atomic>
 #include <fstream>
-#include <latch>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include "filemode.h"
 #include "privatefiles.h"
 #include "recordfolder.h"
+#include "threadgate.h"
 #include "updaterecorder.h"
 #include "zelmarkemulator.h"
 #include "zelmarkpresets.h"
@@ -247,13 +247,13 @@ std::set<std::string> entriesIn(const std::filesystem::path& folder) {
 // were saved.
 int saveOnThreads(const RecordFolder& folder, std::chrono::system_clock::time_point time,
                   int threads, const std::string& writer) {
-    std::latch start(threads);
+    ThreadGate start(static_cast<std::size_t>(threads));
     std::atomic<int> saved{0};
     std::vector<std::thread> running;
     for (int i = 0; i < threads; ++i) {
         running.emplace_back([&, i] {
             const UpdateRecord record = recordOf(time, writer + " thread " + std::to_string(i));
-            start.arrive_and_wait();
+            start.arriveAndWait();
             if (folder.save(record)) {
                 ++saved;
             }
