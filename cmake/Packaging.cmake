@@ -109,5 +109,14 @@ string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
     "%define _buildhost reproducible\n"
     "%define _build_id_links none\n"
     "%define packager ${CPACK_PACKAGE_CONTACT}")
+# A cross build's packages are for its target's architecture: Debian's name for it, rpm's, the
+# target's strip for both, and dpkg-shlibdeps looking among the target's libraries.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
+    string(APPEND CPACK_RPM_SPEC_MORE_DEFINE
+        "\n%define __strip ${CMAKE_STRIP}\n%define __objdump ${CMAKE_OBJDUMP}")
+    file(APPEND "${ZELMARK_CPACK_PROJECT_CONFIG}" "set(ENV{DEB_HOST_ARCH} arm64)\n")
+endif()
 set(CPACK_PROJECT_CONFIG_FILE "${ZELMARK_CPACK_PROJECT_CONFIG}")
 include(CPack)

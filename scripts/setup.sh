@@ -12,7 +12,7 @@ packages=(
     clang-format                                # formatting
     clang libclang-rt-14-dev                    # the fuzz targets (libFuzzer, scripts/fuzz.sh)
     dpkg-dev file                               # the .deb package
-    rpm rpmlint                                 # the .rpm package and its checks
+    rpm rpmlint rpm2cpio cpio                   # the .rpm package and its checks
     appstream desktop-file-utils                # the software centres' metadata, checked
     lintian devscripts                          # the package's checks (devscripts: hardening-check)
 )

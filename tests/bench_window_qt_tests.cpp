@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "benchform.h"
@@ -241,7 +242,17 @@ TEST(BenchForm, NothingClippedOrOverlappingAt96To144Dpi) {
 // One bench window per user: a second `--bench` brings the first to the front and exits; the
 // wizard's window opens beside it.
 TEST(BenchForm, OneBenchWindowPerUserBesideTheWizard) {
-    const QString program = QStringLiteral(ZELMARK_UPDATER_PROGRAM);
+    // In a cross build the program runs under the build's emulator, as the tests do.
+    const QString runner = QStringLiteral(ZELMARK_PROGRAM_RUNNER);
+    const auto start = [&runner](QProcess& process, QStringList args) {
+        const QString program = QStringLiteral(ZELMARK_UPDATER_PROGRAM);
+        if (runner.isEmpty()) {
+            process.start(program, args);
+        } else {
+            process.start(runner, QStringList{program} + args);
+        }
+        return process.waitForStarted(10000) ? std::string() : process.errorString().toStdString();
+    };
     const auto listening = [](const QString& key) {
         QLocalSocket socket;
         socket.connectToServer(key + QStringLiteral("-") + QString::number(::getuid()));
@@ -258,12 +269,12 @@ TEST(BenchForm, OneBenchWindowPerUserBesideTheWizard) {
     QProcess first;
     QProcess second;
     QProcess wizard;
-    first.start(program, {QStringLiteral("--bench")});
+    ASSERT_EQ(start(first, {QStringLiteral("--bench")}), "");
     ASSERT_TRUE(waitUntilListening(QStringLiteral("zelmark-updater-bench")));
-    second.start(program, {QStringLiteral("--bench")});
+    ASSERT_EQ(start(second, {QStringLiteral("--bench")}), "");
     EXPECT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
-    wizard.start(program, {});
+    ASSERT_EQ(start(wizard, {}), "");
     EXPECT_TRUE(waitUntilListening(QStringLiteral("zelmark-updater")));
     EXPECT_EQ(wizard.state(), QProcess::Running);
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -4,8 +4,11 @@
 # copyright and changelog, dependencies that draw the window), lintian without a single error,
 # the service bench window named in the desktop entry, the manual page and the AppStream
 # metadata, and hardened programs.
+#   package_check.sh BUILD_DIR ARCHITECTURE MACHINE   (amd64 "x86-64", arm64 "ARM aarch64")
 set -euo pipefail
 build_dir="$1"
+architecture="$2"
+machine="$3"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 (cd "$build_dir" && cpack -G DEB -B "$out" >/dev/null)
@@ -30,6 +33,13 @@ for file in "${expected[@]}"; do
         status=1
     fi
 done
+# For the build's architecture: its name, and stripped programs for its machine (the target's
+# strip, not the build machine's).
+if [ "$(dpkg-deb -f "$deb" Architecture)" != "$architecture" ] ||
+    [[ "$deb" != *_"$architecture".deb ]]; then
+    echo "not a package for $architecture: $(basename "$deb"), $(dpkg-deb -f "$deb" Architecture)"
+    status=1
+fi
 for dependency in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins fonts-liberation2; do
     if ! grep -q "^ Depends:.*$dependency" <<<"$info"; then
         echo "missing dependency: $dependency"
@@ -74,6 +84,11 @@ EOF
 # binding. Control-flow protection is not asked for: Debian 12's C start files are built without
 # it, so no program linked on it can carry the property.
 for program in "${programs[@]}"; do
+    kind="$(file -b "$out/root/usr/bin/$program")"
+    if [[ "$kind" != *", $machine,"* || "$kind" != *", stripped"* ]]; then
+        echo "$program is not a stripped $machine program: $kind"
+        status=1
+    fi
     if ! hardening-check --nocfprotection "$out/root/usr/bin/$program"; then
         status=1
     fi

@@ -5,10 +5,13 @@
 # rule reloaded after install and removal, rpmlint without a single error (packaging/rpmlintrc says
 # why each remaining finding is accepted), and an install and removal in a scratch root that
 # leaves nothing behind.
-#   rpm_package_check.sh BUILD_DIR SOURCE_DIR
+#   rpm_package_check.sh BUILD_DIR SOURCE_DIR ARCHITECTURE MACHINE
+#   (x86_64 "x86-64", aarch64 "ARM aarch64")
 set -euo pipefail
 build_dir="$1"
 source_dir="$2"
+architecture="$3"
+machine="$4"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 (cd "$build_dir" && cpack -G RPM -B "$out" >/dev/null)
@@ -49,16 +52,29 @@ while read -r path; do
     fi
 done <<<"$files"
 
-# Sonames as rpm finds them in the programs (libQt6Widgets.so.6()(64bit)), rpm's own features,
-# and the shell of the install scripts; a name like libqt6widgets6 would be Debian's.
+# Sonames as rpm finds them in the programs (libQt6Widgets.so.6()(64bit), and on arm64 the
+# loader's, ld-linux-aarch64.so.1), rpm's own features, and the shell of the install scripts; a
+# name like libqt6widgets6 would be Debian's.
 while read -r requirement; do
     case "$requirement" in
-    lib*.so*\(*\)* | rpmlib\(*\)* | rtld\(*\) | /bin/sh) ;;
+    lib*.so*\(*\)* | ld-linux*.so*\(*\)* | rpmlib\(*\)* | rtld\(*\) | /bin/sh) ;;
     *) fail "not a soname: $requirement" ;;
     esac
 done <<<"$requires"
 for library in libQt6Widgets.so.6 libQt6SerialPort.so.6 libc.so.6; do
     grep -q "^$library" <<<"$requires" || fail "no requirement of $library"
+done
+
+# For the build's architecture, its programs stripped by the target's strip (rpm's __strip).
+[ "$(rpm -qp --queryformat '%{ARCH}' "$rpm_file")" = "$architecture" ] &&
+    [[ "$rpm_file" == *."$architecture".rpm ]] ||
+    fail "not a package for $architecture: $(basename "$rpm_file")"
+mkdir "$out/unpacked"
+(cd "$out/unpacked" && rpm2cpio "$rpm_file" | cpio -idm --quiet)
+for program in "${programs[@]}"; do
+    kind="$(file -b "$out/unpacked/usr/bin/$program")"
+    [[ "$kind" == *", $machine,"* && "$kind" == *", stripped"* ]] ||
+        fail "$program is not a stripped $machine program: $kind"
 done
 
 license="$(rpm -qp --queryformat '%{LICENSE}' "$rpm_file")"
@@ -94,7 +110,9 @@ for size in 32 48 64 128; do
     mkdir -p "$root/usr/share/icons/hicolor/${size}x${size}/apps"
 done
 before="$(cd "$root" && find . | sort)"
-rpm --root "$root" --nodeps --noscripts -i "$rpm_file" 2>/dev/null || fail "rpm -i failed"
+# --ignorearch: a package for another architecture (arm64's) is installed here as well.
+rpm --root "$root" --nodeps --noscripts --ignorearch -i "$rpm_file" 2>/dev/null ||
+    fail "rpm -i failed"
 for file in "${expected[@]}"; do
     [ -e "$root$file" ] || fail "not installed: $file"
 done

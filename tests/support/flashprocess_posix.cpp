@@ -54,9 +54,15 @@ Outcome run(const std::string& program, const Launch& launch) {
         for (const auto& [name, value] : launch.environment) {
             ::setenv(name.c_str(), value.c_str(), 1);
         }
+        // In a cross build the program runs under the build's emulator, as the tests do.
+        std::string runner = ZELMARK_PROGRAM_RUNNER;
         std::vector<std::string> copies = launch.args;
         std::string path = program;
-        std::vector<char*> argv{path.data()};
+        std::vector<char*> argv;
+        if (!runner.empty()) {
+            argv.push_back(runner.data());
+        }
+        argv.push_back(path.data());
         for (std::string& a : copies)
             argv.push_back(a.data());
         argv.push_back(nullptr);
