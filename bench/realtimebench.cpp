@@ -2,6 +2,10 @@
 // real time with the device's default timing; a service bench of 1, 4, 8 and 20 of them at once;
 // the window's time from start to shown; and the service bench window's round on four of them.
 //   zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM [WINDOW-BENCH-PROGRAM]
+// Or the tool built for another machine, run under an emulator (qemu-aarch64) while the devices
+// stay native: its update against this machine's own tool's, and its bench of four against its
+// own update, each within 1.10 times (the exit code says whether they are).
+//   zelmark-realtime-bench --emulated EMULATOR FLASH-PROGRAM NATIVE-FLASH-PROGRAM
 // Prints "name value" lines: the update's wall seconds, the device's limit for the same work,
 // their ratio, the flasher's CPU seconds and their share of the wall time; each bench's wall
 // seconds, its time against one device's update, and the flasher's CPU share per device; the
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +76,12 @@ struct BenchRun {
 };
 
 // zelmark-flash update on a bench of `devices` virtual Zelmarks, each behind a pseudo-terminal of
-// its own (a bench of one too: --expect 1 makes one port a bench).
-BenchRun runBench(const std::string& flash, unsigned devices) {
+// its own (a bench of one too: --expect 1 makes one port a bench), started through `runner`.
+BenchRun runBench(const std::vector<std::string>& runner, const std::string& flash,
+                  unsigned devices) {
     std::vector<std::unique_ptr<PtyZelmark>> ptys;
-    std::vector<std::string> args{flash};
+    std::vector<std::string> args = runner;
+    args.push_back(flash);
     for (unsigned i = 0; i < devices; ++i) {
         ptys.push_back(std::make_unique<PtyZelmark>());
         ptys.back()->device().identity.serial = static_cast<std::uint16_t>(4660 + i);
@@ -128,38 +135,108 @@ std::map<std::string, double> runWindowBench(const std::string& program, unsigne
     return figures;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr,
-                     "usage: zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM "
-                     "[WINDOW-BENCH-PROGRAM]\n");
-        return 2;
-    }
-    // One device's update, the best of three as each bench's, each on a device of its own.
+// One device's update, the best of three as each bench's, each on a device of its own; the
+// program is started through `runner` (an emulator) when one is given. Empty when one failed.
+std::optional<std::pair<Measured, PtyStats>> bestUpdate(const std::vector<std::string>& runner,
+                                                        const std::string& flash) {
     Measured update{0, 1e9, 0};
     PtyStats stats;
     for (int i = 0; i < 3; ++i) {
         PtyZelmark pty;
         if (!pty.start()) {
             std::fprintf(stderr, "zelmark-realtime-bench: no pseudo-terminal\n");
-            return 1;
+            return std::nullopt;
         }
-        const Measured run = runQuietly({argv[1], "--port", pty.portPath(), "update", "--yes"});
+        std::vector<std::string> args = runner;
+        args.insert(args.end(), {flash, "--port", pty.portPath(), "update", "--yes"});
+        const Measured run = runQuietly(args);
         pty.stop();
         if (run.exitCode != 0 || !pty.stats().flashMatchesImage) {
             std::fprintf(stderr,
                          "zelmark-realtime-bench: the update failed (exit %d); its output is in "
                          "%s\n",
                          run.exitCode, LastRunOutput);
-            return 1;
+            return std::nullopt;
         }
         if (run.wallS < update.wallS) {
             update = run;
             stats = pty.stats();
         }
     }
+    return std::make_pair(update, stats);
+}
+
+// The best of three benches of `devices`, the tool started through `runner`; empty when one
+// failed.
+std::optional<Measured> bestBench(const std::vector<std::string>& runner, const std::string& flash,
+                                  unsigned devices) {
+    Measured best{0, 1e9, 0};
+    for (int i = 0; i < 3; ++i) {
+        const BenchRun run = runBench(runner, flash, devices);
+        if (!run.allUpdated) {
+            std::fprintf(stderr,
+                         "zelmark-realtime-bench: the bench of %u failed (exit %d); its "
+                         "output is in %s\n",
+                         devices, run.measured.exitCode, LastRunOutput);
+            return std::nullopt;
+        }
+        if (run.measured.wallS < best.wallS) {
+            best = run.measured;
+        }
+    }
+    return best;
+}
+
+// The tool under an emulator against the native one, the devices native in both.
+int compareEmulated(const std::string& emulator, const std::string& flash,
+                    const std::string& nativeFlash) {
+    constexpr double Bound = 1.10;
+    const auto native = bestUpdate({}, nativeFlash);
+    const auto emulated = bestUpdate({emulator}, flash);
+    const auto bench = bestBench({emulator}, flash, 4);
+    if (!native || !emulated || !bench) {
+        return 1;
+    }
+    const double updateRatio = emulated->first.wallS / native->first.wallS;
+    const double benchRatio = bench->wallS / emulated->first.wallS;
+    std::printf("emulated_native_update_wall_s %.3f\n", native->first.wallS);
+    std::printf("emulated_update_wall_s %.3f\n", emulated->first.wallS);
+    std::printf("emulated_update_ratio %.4f\n", updateRatio);
+    std::printf("emulated_cpu_share %.4f\n", emulated->first.cpuS / emulated->first.wallS);
+    std::printf("emulated_bench_4_wall_s %.3f\n", bench->wallS);
+    std::printf("emulated_bench_ratio_4 %.4f\n", benchRatio);
+    std::printf("emulated_bench_4_cpu_share_per_device %.4f\n", bench->cpuS / bench->wallS / 4);
+    bool within = true;
+    for (const auto& [name, ratio] : {std::pair{"emulated_update_ratio", updateRatio},
+                                      std::pair{"emulated_bench_ratio_4", benchRatio}}) {
+        if (ratio > Bound) {
+            std::fprintf(stderr, "zelmark-realtime-bench: %s %.4f is over %.2f\n", name, ratio,
+                         Bound);
+            within = false;
+        }
+    }
+    return within ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--emulated") {
+        return compareEmulated(argv[2], argv[3], argv[4]);
+    }
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: zelmark-realtime-bench FLASH-PROGRAM WINDOW-STARTUP-PROGRAM "
+                     "[WINDOW-BENCH-PROGRAM]\n"
+                     "       zelmark-realtime-bench --emulated EMULATOR FLASH-PROGRAM "
+                     "NATIVE-FLASH-PROGRAM\n");
+        return 2;
+    }
+    const auto measuredUpdate = bestUpdate({}, argv[1]);
+    if (!measuredUpdate) {
+        return 1;
+    }
+    const auto& [update, stats] = *measuredUpdate;
     // The device's limit: every byte on the wire in both directions, the device's own time before
     // its answers, and the protocol's fixed waits: two pauses around the information command, the
     // quiet gap that ends the information reply once its record is in, three pauses in the
@@ -183,21 +260,11 @@ int main(int argc, char** argv) {
     // in one run, not in all three.
     std::vector<std::pair<unsigned, Measured>> benches;
     for (const unsigned devices : {1u, 4u, 8u, 20u}) {
-        Measured best{0, 1e9, 0};
-        for (int i = 0; i < 3; ++i) {
-            const BenchRun run = runBench(argv[1], devices);
-            if (!run.allUpdated) {
-                std::fprintf(stderr,
-                             "zelmark-realtime-bench: the bench of %u failed (exit %d); its "
-                             "output is in %s\n",
-                             devices, run.measured.exitCode, LastRunOutput);
-                return 1;
-            }
-            if (run.measured.wallS < best.wallS) {
-                best = run.measured;
-            }
+        const auto best = bestBench({}, argv[1], devices);
+        if (!best) {
+            return 1;
         }
-        benches.emplace_back(devices, best);
+        benches.emplace_back(devices, *best);
     }
 
     std::printf("update_wall_s %.3f\n", update.wallS);

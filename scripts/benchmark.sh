@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and runs the benchmarks: the update on the virtual clock (zelmark-bench),
-# zelmark-flash in real time through a pseudo-terminal (zelmark-realtime-bench), the long fault
-# campaign, and each fuzz target for a few minutes.
+# zelmark-flash in real time through a pseudo-terminal (zelmark-realtime-bench), the arm64 tool
+# under qemu-user against this machine's, the long fault campaign, and each fuzz target for a few
+# minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,6 +12,10 @@ build/bench/zelmark-bench
 echo "# real time"
 build/bench/zelmark-realtime-bench build/src/cli/zelmark-flash build/tools/zelmark-window-startup \
     build/tools/zelmark-window-bench
+echo "# arm64: zelmark-flash for arm64 under qemu-user, the devices native (within 1.10 times)"
+scripts/build-arm64.sh
+build/bench/zelmark-realtime-bench --emulated /usr/bin/qemu-aarch64 build-arm64/src/cli/zelmark-flash \
+    build/src/cli/zelmark-flash || echo "arm64: over its bound, see above"
 echo "# fault campaign (virtual clock; a run that breaks a rule is listed with its seed)"
 build/tools/campaign/zelmark-campaign --runs 100000 --seed 1 || echo "campaign: rules broken, see above"
 echo "# fuzzing, three minutes each"

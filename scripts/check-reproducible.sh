@@ -4,12 +4,56 @@
 # "identical", or "DIFFERS" with diffoscope's account of where. Both builds sign the Windows
 # downloads with one throwaway certificate made here, so the signed files are compared as well.
 # Takes a while (two whole builds, without the tests); not part of the test command.
+#   scripts/check-reproducible.sh
+# With --arm64-again, the arm64 packages in dist/ (which must be built from the last commit, as
+# the test command does) are compared with a second build of them in a fresh clone elsewhere:
+# the part of this check that the test command runs.
+#   scripts/check-reproducible.sh --arm64-again
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-windows.sh
 source scripts/install-missing.sh
 install_missing check-reproducible -- diffoscope-minimal
 
+status=0
+# compare FILE OTHER: says whether the two are byte for byte the same, and where they differ.
+compare() {
+    local name sum
+    name="$(basename "$1")"
+    sum="$(sha256sum "$1" | cut -d' ' -f1)"
+    if [ -f "$2" ] && cmp -s "$1" "$2"; then
+        echo "$sum  $name  identical"
+    else
+        echo "$sum  $name  DIFFERS"
+        diffoscope --text - "$1" "$2" | head -60 || true
+        status=1
+    fi
+}
+
+if [ "${1:-}" = "--arm64-again" ]; then
+    work="$(mktemp -d /tmp/zelmark-reproducible-arm64.XXXXXX)"
+    echo "check-reproducible: the arm64 packages of $(git rev-parse --short HEAD) once more in $work"
+    git clone --quiet --no-local . "$work/second-build"
+    (cd "$work/second-build" && scripts/build-arm64.sh build-arm64 -DZELMARK_BUILD_TESTS=OFF &&
+        cd build-arm64 && cpack -G "DEB;RPM" -B "$work/packages" >/dev/null) >"$work/build.log" 2>&1 ||
+        { echo "the build in $work failed: see $work/build.log" >&2; exit 1; }
+    found=0
+    for file in dist/*_arm64.deb dist/*.aarch64.rpm; do
+        [ -f "$file" ] || continue
+        found=$((found + 1))
+        compare "$file" "$work/packages/$(basename "$file")"
+    done
+    if [ $found -ne 2 ]; then
+        echo "check-reproducible: dist/ lacks the arm64 packages (scripts/dist.sh makes them)" >&2
+        status=1
+    fi
+    echo "check-reproducible: the second arm64 build and the comparison took $((SECONDS / 60)) min $((SECONDS % 60)) s"
+    if [ $status -eq 0 ]; then
+        rm -rf "$work"
+    fi
+    exit $status
+fi
+
+scripts/setup-windows.sh
 work="$(mktemp -d /tmp/zelmark-reproducible.XXXXXX)"
 echo "check-reproducible: building $(git rev-parse --short HEAD) twice in $work"
 openssl req -x509 -newkey rsa:3072 -sha256 -days 30 -nodes -keyout "$work/key.pem" \
@@ -30,18 +74,8 @@ build() {
 build "$work/first"
 build "$work/second-build"
 
-status=0
 for file in "$work"/first/dist/*; do
-    name="$(basename "$file")"
-    other="$work/second-build/dist/$name"
-    sum="$(sha256sum "$file" | cut -d' ' -f1)"
-    if [ -f "$other" ] && cmp -s "$file" "$other"; then
-        echo "$sum  $name  identical"
-    else
-        echo "$sum  $name  DIFFERS"
-        diffoscope --text - "$file" "$other" | head -60 || true
-        status=1
-    fi
+    compare "$file" "$work/second-build/dist/$(basename "$file")"
 done
 echo "check-reproducible: two builds and the comparison took $((SECONDS / 60)) min $((SECONDS % 60)) s"
 if [ $status -eq 0 ]; then
