@@ -20,12 +20,16 @@ packages=(
     'libcli11-dev' 'nlohmann-json3-dev'
     'nsis' 'nsis-common' 'osslsigncode'
     'cmake' 'cmake-data' 'ninja-build' 'libarchive13' 'dpkg' 'dpkg-dev' 'rpm' 'librpmbuild9'
-    'gzip'
+    'librpm9' 'librpmio9' 'gzip' 'liblzma5' 'libzstd1' 'libbz2-1.0'
+    'zlib1g' 'libpng16-16'                                   # the icons, written by Qt
 )
 
+# Installed (held ones too), as "name:arch (= version)" or "name (= version)"; a name that
+# matches nothing here (no Windows toolchain yet) is no error.
 installed() {
-    dpkg-query -W -f='${db:Status-Abbrev}|${binary:Package}|${Version}\n' "${packages[@]}" \
-        2>/dev/null | awk -F'|' '$1 ~ /^ii/ { print $2 " (= " $3 ")" }' | LC_ALL=C sort -u
+    { dpkg-query -W -f='${db:Status-Abbrev}|${binary:Package}|${Version}\n' "${packages[@]}" \
+        2>/dev/null || true; } |
+        awk -F'|' 'substr($1, 2, 1) == "i" { print $2 " (= " $3 ")" }' | LC_ALL=C sort -u
 }
 
 write() {
@@ -34,6 +38,9 @@ write() {
     echo "Source: zelmark-updater"
     echo "Version: $version"
     echo "Source-Commit: $(git rev-parse HEAD)"
+    if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
+        echo "Source-Changes: uncommitted changes beside the commit; it alone does not give these bytes"
+    fi
     echo "Source-Date-Epoch: ${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
     echo "Build-Architecture: $(dpkg --print-architecture)"
     echo "Installed-Build-Depends:"

@@ -5,9 +5,9 @@
 # downloads with one throwaway certificate made here, so the signed files are compared as well.
 # Takes a while (two whole builds, without the tests); not part of the test command.
 #   scripts/check-reproducible.sh
-# With --arm64-again, the arm64 packages in dist/ (which must be built from the last commit, as
-# the test command does) are compared with a second build of them in a fresh clone elsewhere:
-# the part of this check that the test command runs.
+# With --arm64-again, the arm64 packages in dist/ are compared with a second build of them from
+# the same sources (the working tree's files, uncommitted changes too) in a folder elsewhere: the
+# part of this check that the test command runs.
 #   scripts/check-reproducible.sh --arm64-again
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,8 +31,12 @@ compare() {
 
 if [ "${1:-}" = "--arm64-again" ]; then
     work="$(mktemp -d /tmp/zelmark-reproducible-arm64.XXXXXX)"
-    echo "check-reproducible: the arm64 packages of $(git rev-parse --short HEAD) once more in $work"
-    git clone --quiet --no-local . "$work/second-build"
+    echo "check-reproducible: the arm64 packages once more, from a copy in $work"
+    # The times in the packages are the last commit's, as dist.sh takes them.
+    SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+    export SOURCE_DATE_EPOCH
+    mkdir "$work/second-build"
+    git ls-files -z --cached --others --exclude-standard | cpio -0pdm --quiet "$work/second-build"
     (cd "$work/second-build" && scripts/build-arm64.sh build-arm64 -DZELMARK_BUILD_TESTS=OFF &&
         cd build-arm64 && cpack -G "DEB;RPM" -B "$work/packages" >/dev/null) >"$work/build.log" 2>&1 ||
         { echo "the build in $work failed: see $work/build.log" >&2; exit 1; }

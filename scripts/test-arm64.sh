@@ -11,6 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 started=$SECONDS
 report="$PWD/build-arm64/Testing/arm64-junit.xml"
 status=0
+rm -f "$report"
 ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)" --output-junit "$report" \
     -E "$(scripts/check-skipped-tests.py --exclude-regex tests/arm64-skipped.txt)" || status=$?
 ctest --test-dir build-arm64 -N | sed -n 's/^ *Test *#[0-9]*: //p' >build-arm64/Testing/all-tests.txt

@@ -39,3 +39,4 @@ env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS scripts/test-windows.sh
 # them; and the arm64 packages built once more elsewhere, to the same bytes.
 scripts/dist.sh
 scripts/check-reproducible.sh --arm64-again
+echo "test.sh: every build and test, and the downloads, took $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -21,8 +21,13 @@ for line in "Source: zelmark-updater" "Version: 9.8.7" "Source-Commit: $(git rev
     " cmake (= $(dpkg-query -W -f='${Version}' cmake)),"; do
     grep -qxF -- "$line" "$out/record" || fail "no line \"$line\" in the record"
 done
-if grep -q "/\|$(date +%Y-%m-%d)\|$(hostname)" "$out/record"; then
-    fail "the record tells where or when it was made: $(grep "/\|$(date +%Y-%m-%d)\|$(hostname)" "$out/record")"
+for where_or_when in / "$(date +%Y-%m-%d)"; do
+    if grep -qF -- "$where_or_when" "$out/record"; then
+        fail "the record tells where or when it was made: $(grep -F -- "$where_or_when" "$out/record")"
+    fi
+done
+if grep -qwF -- "$(hostname)" "$out/record"; then
+    fail "the record names the machine: $(grep -wF -- "$(hostname)" "$out/record")"
 fi
 
 said="$(scripts/build-record.sh diff "$out/record")" || fail "a machine unchanged differs: $said"
