@@ -42,6 +42,10 @@ const std::filesystem::path UpdaterProgram = programFolder() / "zelmark-updater.
 // frame 40 arrives.
 constexpr const char* FourDevices = "devices=4;@2:preset=other-model;@3:unplugAt=40";
 
+// Two Zelmarks that fit; device 1 answers nothing from its fifth block frame on, so that a round
+// stays on its way.
+constexpr const char* TwoDevicesTheSecondFallingSilent = "devices=2;@1:silentFrom=5";
+
 struct BenchWindow : ::testing::Test {
     TempDir dir;
 
@@ -84,6 +88,19 @@ struct BenchWindow : ::testing::Test {
         HWND dialog = nullptr;
         UpdaterProcess::waitUntil([&] { return (dialog = bench.question()) != nullptr; });
         return dialog;
+    }
+    // Presses Update, sends, and waits until device 1's transfer is on its way (with
+    // TwoDevicesTheSecondFallingSilent it then stays there).
+    static void startRoundUntilTheSecondIsSending(BenchWindowDriver& bench) {
+        waitForRows(bench, 2);
+        bench.click(UpdateId);
+        HWND dialog = waitForQuestion(bench);
+        ASSERT_NE(dialog, nullptr) << describe(bench);
+        ASSERT_TRUE(bench.answer(dialog, L"Send"));
+        ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
+            const auto rows = bench.rows();
+            return rows.size() == 2 && rows[1].status().rfind(L"block ", 0) == 0;
+        })) << describe(bench);
     }
     static bool waitForSummary(BenchWindowDriver& bench) {
         return UpdaterProcess::waitUntil([&] { return !bench.text(SummaryId).empty(); }, 120s);
@@ -266,20 +283,12 @@ TEST_F(BenchWindow, KeyboardAloneRunsARound) {
 // Esc during a round asks first; "Stop and close" stops the round and closes the window once it
 // has ended. Device 1 answers nothing from its fifth block frame on.
 TEST_F(BenchWindow, EscDuringARoundAsksAndClosesOnceTheRoundHasStopped) {
-    auto bench = start("devices=2;@1:silentFrom=5");
-    waitForRows(*bench, 2);
-    bench->click(UpdateId);
-    HWND dialog = waitForQuestion(*bench);
-    ASSERT_NE(dialog, nullptr) << describe(*bench);
-    ASSERT_TRUE(bench->answer(dialog, L"Send"));
-    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
-        const auto rows = bench->rows();
-        return rows.size() == 2 && rows[1].status().rfind(L"block ", 0) == 0;
-    })) << describe(*bench);
+    auto bench = start(TwoDevicesTheSecondFallingSilent);
+    ASSERT_NO_FATAL_FAILURE(startRoundUntilTheSecondIsSending(*bench));
     ASSERT_TRUE(UpdaterProcess::waitUntil([&] { return bench->question() == nullptr; }));
 
     bench->key(bench->control(ListId), VK_ESCAPE);
-    dialog = waitForQuestion(*bench);
+    HWND dialog = waitForQuestion(*bench);
     ASSERT_NE(dialog, nullptr) << describe(*bench);
     EXPECT_NE(bench->questionText(dialog).find(L"Stop the updates and close the window?"),
               std::wstring::npos)
@@ -317,16 +326,8 @@ TEST_F(BenchWindow, SecondStartLeavesOneBenchWindowAndTheWizardOpensBesideIt) {
 TEST_F(BenchWindow, SessionEndIsHeldOffDuringARoundAndWritesEveryRecord) {
     const RecordFolder records(defaultRecordsFolder());
     const std::size_t recordsBefore = records.records().size();
-    auto bench = start("devices=2;@1:silentFrom=5");
-    waitForRows(*bench, 2);
-    bench->click(UpdateId);
-    HWND dialog = waitForQuestion(*bench);
-    ASSERT_NE(dialog, nullptr) << describe(*bench);
-    ASSERT_TRUE(bench->answer(dialog, L"Send"));
-    ASSERT_TRUE(UpdaterProcess::waitUntil([&] {
-        const auto rows = bench->rows();
-        return rows.size() == 2 && rows[1].status().rfind(L"block ", 0) == 0;
-    })) << describe(*bench);
+    auto bench = start(TwoDevicesTheSecondFallingSilent);
+    ASSERT_NO_FATAL_FAILURE(startRoundUntilTheSecondIsSending(*bench));
     EXPECT_FALSE(bench->enabled(UpdateId));
     EXPECT_TRUE(bench->enabled(StopId));
     EXPECT_EQ(bench->text(WhyNotId), L"Updating...");
