@@ -117,9 +117,13 @@ TEST(BenchForm, EscapeDuringARoundAsksAndStops) {
     BenchWindowOnAHub bench;
     std::atomic<bool> reached{false};
     std::atomic<bool> go{false};
-    bench.hub.library->beforeBlockFrame = [&](std::size_t, unsigned frame) {
+    bench.hub.library->beforeBlockFrame = [&](std::size_t device, unsigned frame) {
         if (frame == 5) {
-            reached = true;
+            // The window's clock is moved on once device 0 itself waits here: by then every one
+            // of its first four blocks has been told, whichever device came here first.
+            if (device == 0) {
+                reached = true;
+            }
             while (!go) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
