@@ -1,9 +1,8 @@
 // The stream of replies during a transfer: the virtual Zelmark answers each frame as the input
 // says (ACK, NAK, nothing, late, a byte that is neither, a damaged frame, stray bytes on the line,
 // a write that takes half the frame). Whatever comes, the transfer writes no frame more often
-// than its attempts allow and ends within the promised time of the device's last byte; and while
-// the device answers within its time, the transfer reports success only when the device's flash
-// holds the image.
+// than its attempts allow, ends within the promised time of the device's last byte, and reports
+// success only when the device's flash holds the image, however late the replies come.
 //
 // Input: a byte of settings (bit 0: strict reads; bits 1-2: how late a late reply is), then one
 // byte per frame as the device counts them (resends included): its low three bits the fault,
@@ -24,10 +23,8 @@ using namespace zelmark::campaign;
 
 namespace {
 
-// How late a late reply is. The device answers within LateReplyLimitMs of a write, programming
-// time included, or the reply counts as lost; the last value breaks that promise. ACK carries no
-// frame number, so such a reply cannot be told from a later frame's: that run is held only to
-// its bounds (an end in time, no frame written too often).
+// How late a late reply is, on top of the device's programming time: up to the latest the
+// campaign draws, and later still.
 constexpr std::uint32_t LateMs[] = {200, 900, LongestLateDelayMs, 2900};
 constexpr std::size_t MaxFrames = 200;
 
@@ -92,10 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.open();  // as the device is held open from its check
     const TransferResult result = link.sendFirmware(observer);
 
-    const bool withinPromise = schedule.transfer.lateDelayMs <= LongestLateDelayMs ||
-                               schedule.transfer.lateReply.atFrames.empty();
-    if (withinPromise && result.outcome == TransferOutcome::Completed &&
-        !device.flashEquals(embeddedImage())) {
+    if (result.outcome == TransferOutcome::Completed && !device.flashEquals(embeddedImage())) {
         std::abort();  // success without the image in the device
     }
     if (bus.record().longestRepeat > protocol::MaxFrameAttempts) {

@@ -70,6 +70,51 @@ TEST(Campaign, SeedsOfMendedFaultsKeepEveryPromise) {
     }
 }
 
+// The device's output held back behind an information reply that arrives in pieces a second
+// apart. The first transfer writes block 1 ten times and hears only stray bytes; in the second,
+// the ACKs of those ten writes come in a burst, and taken one by one for blocks 1 to 11, they
+// left every later ACK credited to a frame ten after the write that drew it: the vector block's
+// too, which the device refused (seed 7179651 found it). The schedule as it was drawn; beside
+// it, the ledger of owed replies with one of its rules planted away.
+TEST(Campaign, RepliesHeldBackBehindTheInformationReplyAreNeverCreditedToLaterFrames) {
+    FaultSchedule held;
+    held.seed = 7179651;
+    held.readMode = ReadMode::Strict;
+    held.infoReply.trailing = {0x40, 0xC0, 0x8F, 0xF5, 0x41, 0x56, 0x2B, 0xAD, 0x76, 0x66, 0x4F,
+                               0xD1, 0xC8, 0x48, 0xD9, 0x77, 0x7D, 0xE5, 0x3A, 0x61, 0xDF, 0x85,
+                               0x8B, 0xB2, 0x92, 0xC0, 0x37, 0x3E, 0xCE, 0xD5, 0xA7};
+    held.infoReply.splitSizes = {4, 7, 9, 6, 5, 5, 7, 7, 4, 2};
+    held.infoReply.splitGapUs = 1'019'185;
+    held.transfer.seed = held.seed;
+    held.transfer.corruptFrame.atFrames = {93};
+    held.strays = {{28, 28'759, {0x47, 0xB7, 0xD3, 0xEE}}, {12, 1'876, {0x7A, 0x55, 0xB3, 0xCE}}};
+
+    struct Case {
+        const char* name;
+        LedgerRules ledger;
+        unsigned broken;
+    };
+    // The burst's second ACK comes sooner after block 2's write than the frame takes on the
+    // wire, and the surplus ACKs come after the vector block's: either rule alone fails the
+    // transfer. The first transfer's owed writes alone do not: the line falls quiet between the
+    // pieces, and what is owed is let go of before the second transfer's first block.
+    const Case cases[] = {
+        {"every rule kept", {}, 0},
+        {"only the wire-time rule", {true, false, false}, 0},
+        {"only the owed writes kept over a transfer", {false, true, false}, FalseSuccess},
+        {"only the replies heard until the close", {false, false, true}, 0},
+        {"no rule at all", {false, false, false}, FalseSuccess},
+    };
+    TempDir scratch;
+    for (const Case& c : cases) {
+        const RunReport report =
+            runOne(held, scratch.file("version.tmp"), nullptr, PlantedFaults{.ledger = c.ledger});
+        EXPECT_EQ(report.broken, c.broken)
+            << c.name << ": broke " << ruleNames(report.broken) << ", ended "
+            << outcomeName(report.outcome) << " showing \"" << report.shown << "\"";
+    }
+}
+
 // The rules catch what they are there for: faults no program can see through, and faults of the
 // program planted by hand in the road. Each row starts from a fitting device alone, attached at
 // the start, with no fault at all; a row with nothing planted shows that the plant is what
@@ -93,11 +138,12 @@ TEST(Campaign, RulesCatchPlantedFaults) {
     };
     const Case cases[] = {
         {"nothing planted", asDrawn, {}, 0},
+        // Later than the vector block takes on the wire: nothing tells it from the device's.
         {"a stray ACK answers the vector block of a device fallen silent",
          [](FaultSchedule& s) {
              s.transfer.silentFromFrame = 92;
              // Writes: command 9, command 23, blocks 1 to 91, then the vector block.
-             s.strays.push_back({94, 1000, {protocol::Ack}});
+             s.strays.push_back({94, 10'000, {protocol::Ack}});
          },
          {},
          FalseSuccess},
@@ -113,10 +159,12 @@ TEST(Campaign, RulesCatchPlantedFaults) {
          asDrawn,
          {.closeTakesUs = 20'000'000},
          Hang},
+        // Eleven ACKs for the one write the program made: more replies than writes, which the
+        // program cannot tell apart, so the transfer fails.
         {"the library writes the first block once more than the attempts allow",
          asDrawn,
          {.firstBlockWrittenTimes = protocol::MaxFrameAttempts + 1},
-         RetryOverrun},
+         RetryOverrun | MissedUpdate},
         {"the library swallows the vector block",
          asDrawn,
          {.vectorBlockSwallowed = true},

@@ -299,6 +299,21 @@ TEST(FlashTool, CommandsOutputsAndExitCodes) {
           "\"frames\":29", "\"outcome\":\"failed\""},
          {"Transfer failed at block 30 of 91 (flash 0x7A00): no ACK after 10 attempts, no reply.",
           "The update did not complete."}},
+        // An ACK sooner after block 30's write than the frame takes on the wire.
+        {"replies that cannot be matched",
+         {"--simulate", "update", "--yes", "--json"},
+         withDevice([](VirtualZelmark& d) {
+             d.onBlockFrame = [&d](unsigned frame) {
+                 if (frame == 30) {
+                     d.strayFromDevice({0x06}, 0);
+                 }
+             };
+         }),
+         ExitRepliesUnclear,
+         {"\"reason\":\"replies-unclear\"", "\"outcome\":\"failed\""},
+         {"Transfer failed at block 30 of 91 (flash 0x7A00): the device's answers could not be "
+          "matched to the blocks sent.",
+          "The update did not complete."}},
         {"cable pulled",
          {"--simulate", "update", "--yes"},
          withDevice([](VirtualZelmark& d) { d.device().faults.unplugAtFrame = 92; }),
@@ -504,6 +519,14 @@ TEST(FlashTool, DanishThroughout) {
          [](VirtualZelmark& d) { d.device().faults.silentFromFrame = 92; }},
         {{"--simulate", "update", "--yes"},
          [](VirtualZelmark& d) { d.device().faults.unplugAtFrame = 40; }},
+        {{"--simulate", "update", "--yes"},
+         [](VirtualZelmark& d) {
+             d.onBlockFrame = [&d](unsigned frame) {
+                 if (frame == 30) {
+                     d.strayFromDevice({0x06}, 0);
+                 }
+             };
+         }},
         {{"--simulate", "info"},
          [](VirtualZelmark& d) { d.device().timing.infoAnswerUs = 9000000; }},
         {{"--simulate", "info"}, [](VirtualZelmark& d) { d.openStatus = SiIoFailed; }},

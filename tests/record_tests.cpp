@@ -58,8 +58,8 @@ struct World {
     std::unique_ptr<UpdateRecorder> recorder;
     std::unique_ptr<WindowCore> core;
 
-    explicit World(const std::function<void(ZelmarkEmulator&)>& arrange) {
-        arrange(device.device());
+    explicit World(const std::function<void(VirtualZelmark&)>& arrange) {
+        arrange(device);
         device.plug();
     }
     void open(const std::optional<std::filesystem::path>& records) {
@@ -97,7 +97,7 @@ std::vector<std::string> recordTexts(const std::filesystem::path& folder) {
 
 struct RecordCase {
     const char* name;
-    std::function<void(ZelmarkEmulator&)> arrange;
+    std::function<void(VirtualZelmark&)> arrange;
     std::vector<std::string> queryHolds;
     std::vector<std::string> updateHolds;  // empty: no transfer ran
 };
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Exchanges, Recorded,
     ::testing::Values(
         RecordCase{"CleanUpdate",
-                   [](ZelmarkEmulator&) {},
+                   [](VirtualZelmark&) {},
                    {"Exchange: information query", "Serial number: 4660", "Verdict: fits the image",
                     "Outcome: fits the image", text(TxtReadyWarning), "-> 8 bytes, command 9",
                     "<- 22 bytes, reply"},
@@ -155,25 +155,38 @@ INSTANTIATE_TEST_SUITE_P(
                     text(TxtRemoveCable), "-> 8 bytes, command 23", "block 91 at 0xF400",
                     "vector block at 0xFFE0", "<- 1 byte, ACK: 06"}},
         RecordCase{"RefusedDevice",
-                   [](ZelmarkEmulator& d) { d.identity = *presetIdentity("other-model"); },
+                   [](VirtualZelmark& d) { d.device().identity = *presetIdentity("other-model"); },
                    {"Exchange: information query", "Model: 3099",
                     "Verdict: refused: model 3099, the image is for model 3098",
                     "Outcome: refused: model 3099, the image is for model 3098",
                     text(TxtWrongModel), "-> 8 bytes, command 9"},
                    {}},
         RecordCase{"CablePulledAtBlock17",
-                   [](ZelmarkEmulator& d) { d.faults.unplugAtFrame = 17; },
+                   [](VirtualZelmark& d) { d.device().faults.unplugAtFrame = 17; },
                    {"Outcome: fits the image (version 1.05)"},
                    {"Exchange: update", "Serial number: 4660", "Model: Zelmark (3098)",
                     "Outcome: failed at block 17 of 91 (flash 0x6000): the device went away "
                     "(cable pulled?)",
                     text(TxtTransferFailed), "block 16 at 0x5E00", "block 17 at 0x6000"}},
         RecordCase{"SilentFromBlock40",
-                   [](ZelmarkEmulator& d) { d.faults.silentFromFrame = 40; },
+                   [](VirtualZelmark& d) { d.device().faults.silentFromFrame = 40; },
                    {"Outcome: fits the image (version 1.05)"},
                    {"Outcome: failed at block 40 of 91 (flash 0x8E00): no ACK after 10 attempts, "
                     "no reply",
-                    text(TxtTransferFailed), "time-out: no reply"}}),
+                    text(TxtTransferFailed), "time-out: no reply"}},
+        // An ACK sooner after block 30's write than the frame takes on the wire.
+        RecordCase{"RepliesUnmatchedAtBlock30",
+                   [](VirtualZelmark& d) {
+                       d.onBlockFrame = [&d](unsigned frame) {
+                           if (frame == 30) {
+                               d.strayFromDevice({0x06}, 0);
+                           }
+                       };
+                   },
+                   {"Outcome: fits the image (version 1.05)"},
+                   {"Outcome: failed at block 30 of 91 (flash 0x7A00): the device's answers could "
+                    "not be matched to the blocks sent",
+                    text(TxtRepliesUnclear), "block 30 at 0x7A00", "<- 1 byte, ACK: 06"}}),
     [](const ::testing::TestParamInfo<RecordCase>& each) { return std::string(each.param.name); });
 
 // A records folder that cannot be made: the road runs as without any record, to the same model,
@@ -181,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordedWindow, UnwritableFolderChangesNothingElse) {
     TempDir home;
     auto road = [](const std::optional<std::filesystem::path>& records) {
-        World world([](ZelmarkEmulator& d) { d.faults.nak.atFrames = {5}; });
+        World world([](VirtualZelmark& d) { d.device().faults.nak.atFrames = {5}; });
         world.open(records);
         world.walk(1);  // UPDATE
         world.device.unplug();
@@ -382,7 +395,7 @@ namespace {
 // device's usual newest record, its wire trace holding every block frame.
 std::string cleanUpdateText() {
     TempDir home;
-    World world([](ZelmarkEmulator&) {});
+    World world([](VirtualZelmark&) {});
     world.open(home.path() / "records");
     world.walk(1);
     const std::vector<std::string> texts = recordTexts(home.path() / "records");

@@ -145,7 +145,7 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
                 EXPECT_EQ(caseObserver.counted, 0u) << c.name;
             }
             // Bounded: even a silent device is given up within seconds. A refused or resent
-            // frame costs up to LateReplyLimitMs more, the wait for the replies it is owed.
+            // frame costs a quiet spell on the line more, the wait for the replies it is owed.
             EXPECT_LT(caseClock.nowMs(), 45000u) << c.name;
         }
     }
@@ -255,11 +255,13 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
     const Case cases[] = {
         // Block 7 goes out twice, so the vector block is the device's 93rd frame.
         {"a stray byte before block 7's ACK", 7, {0x3F}, {}, 93},
+        // Taken for a refusal: block 7's own ACK comes in the pause after it, and spares the
+        // resend.
         {"stray bytes with one like a NAK before block 7's ACK",
          7,
          {0xDF, 0xB0, 0xFD, 0x15, 0xAA},
          {},
-         93},
+         92},
         // Block 91 goes out three times: again after the stray NAK, and again when no reply has
         // come within the reply time-out; the late ACK and the stray NAK make as many bytes like
         // replies as writes while the third write's ACK is still on its way.
@@ -289,6 +291,30 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
     }
 }
 
+// Block 5 is refused once, so its second write may still owe a reply when its ACK comes, and
+// bytes that are no answer keep coming every 100 ms: the line never falls quiet, nothing tells
+// a late reply from the next block's, and block 6 never goes out.
+TEST_F(TransferFixture, LineThatNeverFallsQuietFailsTheTransfer) {
+    device.device().faults.nak.atFrames = {5};
+    device.onBlockFrame = [&](unsigned frame) {
+        if (frame == 6) {
+            for (std::uint64_t k = 1; k <= 100; ++k) {
+                device.strayFromDevice({0x3F}, k * 100'000);
+            }
+        }
+    };
+    const TransferResult result = run();
+    EXPECT_EQ(result.outcome, TransferOutcome::Failed);
+    EXPECT_EQ(result.reason, FailureReason::RepliesUnclear);
+    EXPECT_EQ(result.progress.frame, 6u);
+    EXPECT_EQ(device.device().stats().framesReceived, 6u);
+    EXPECT_TRUE(device.isOpen());  // held for another try
+    // Given up once the wait for quiet has lasted its limit.
+    const std::uint64_t fifthBlockAckedMs = 250 + 250 + 5 * 44 + protocol::NakPauseMs;
+    EXPECT_NEAR(static_cast<double>(clock.nowMs()),
+                static_cast<double>(fifthBlockAckedMs + protocol::OwedReplyWaitLimitMs), 20.0);
+}
+
 TEST_F(TransferFixture, DeviceThatDoesNotOpenGetsNothing) {
     device.openStatus = SiDeviceBusy;
     const TransferResult result = run();
@@ -315,19 +341,24 @@ TEST_F(TransferFixture, SecondRunStartsAgainFromTheUpdateCommand) {
     EXPECT_TRUE(device.flashEquals(embeddedImage()));
 }
 
-// Reply handling with a scripted device: only the first byte of a read counts, a NAK costs a
-// 500 ms pause, any other byte an immediate resend, and the same frame goes out byte for byte.
-TEST(TransferReplies, FirstByteOfEachReadDecides) {
+// Reply handling with a scripted device: an ACK that only the frame's own write can have drawn
+// acknowledges it wherever it stands in a read (a NAK beside it is a stray byte: the device
+// answers a write once), a NAK costs a 500 ms pause, any other byte an immediate resend, and the
+// same frame goes out byte for byte.
+TEST(TransferReplies, EveryByteOfAReadIsHeard) {
     struct Case {
         const char* name;
         std::vector<std::vector<std::uint8_t>> firstBlockReplies;
         unsigned writesOfFirstBlock;
         std::uint64_t pauseMs;  // between the first and the last write of block 1
     };
+    // A reply is read once the frame is on the wire, 5.6 ms after its write began.
+    constexpr std::uint64_t wireMs = 5;
     const Case cases[] = {
         {"ACK then NAK in one read", {{0x06, 0x15}}, 1, 0},
-        {"NAK then ACK in one read", {{0x15, 0x06}, {0x06}}, 2, 500},
-        {"neither ACK nor NAK", {{0x00}, {0x06}}, 2, 0},
+        {"NAK then ACK in one read", {{0x15, 0x06}}, 1, 0},
+        {"NAK", {{0x15}, {0x06}}, 2, wireMs + protocol::NakPauseMs},
+        {"neither ACK nor NAK", {{0x00}, {0x06}}, 2, wireMs},
         {"no reply at all", {{}, {0x06}}, 2, protocol::ReplyTimeoutMs},
     };
     for (const Case& c : cases) {
@@ -364,14 +395,15 @@ TEST(TransferReplies, FirstByteOfEachReadDecides) {
     }
 }
 
-// A write that reports fewer bytes than the frame's is not a whole frame, even when an ACK
-// follows: the frame is written again whole, and only whole frames are counted.
+// A write that reports fewer bytes than the frame's is not a whole frame: the device drops the
+// piece and says nothing, and the frame is written again whole. Only whole frames are counted.
 TEST(TransferReplies, ShortWriteIsWrittenAgainWholeAndNeverCounted) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
     usb.writeCounts = {0, 100, 0};  // command, block 1 reported short, block 1 again
     usb.onWrite = [&](const std::vector<std::uint8_t>& frame) {
-        if (frame.size() == protocol::BlockFrameSize) {
+        const bool shortWrite = usb.writes.size() == 2;
+        if (frame.size() == protocol::BlockFrameSize && !shortWrite) {
             usb.replies.push_back({protocol::Ack});
         }
     };
@@ -415,7 +447,9 @@ TEST(TransferReplies, GivesUpAtOnceAfterTheLastRefusal) {
     EXPECT_EQ(result.outcome, TransferOutcome::Failed);
     EXPECT_EQ(result.reason, FailureReason::NoAcknowledge);
     EXPECT_EQ(result.lastReply, protocol::Nak);
-    // The two pauses around the update command, then a pause after each refusal but the last.
-    EXPECT_EQ(clock.nowMs(), 2 * protocol::SettlePauseMs +
-                                 (protocol::MaxFrameAttempts - 1) * protocol::NakPauseMs);
+    // The two pauses around the update command, then a pause after each refusal but the last,
+    // and each write's time on the wire (about 5.6 ms a frame) before its refusal.
+    const std::uint64_t pausesMs =
+        2 * protocol::SettlePauseMs + (protocol::MaxFrameAttempts - 1) * protocol::NakPauseMs;
+    EXPECT_EQ(clock.nowMs(), pausesMs + protocol::MaxFrameAttempts * 5621 / 1000);
 }

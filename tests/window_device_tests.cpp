@@ -1,6 +1,7 @@
 // ReadDeviceInfo and SendFirmware in the window core against the virtual Zelmark.
 
 #include "corefixture.h"
+#include "protocol.h"
 #include "testimages.h"
 #include "textcatalogue.h"
 
@@ -191,6 +192,38 @@ TEST_F(DeviceWindow, GivenUpTransferArmsUpdateAgain) {
         core->click(Control::GoBtn);
         EXPECT_EQ(core->step(), StepUnplug) << frame;
         EXPECT_TRUE(device.flashEquals(embeddedImage())) << frame;
+    }
+}
+
+// An ACK that no write could have drawn (here one sooner than the frame takes on the wire): the
+// transfer fails, in the window's language, and the next press starts it again.
+TEST_F(DeviceWindow, RepliesThatCannotBeMatchedFailTheTransfer) {
+    for (const Control flag : {Control::DKBtn, Control::UKBtn}) {
+        device.unplug();
+        device.plug();
+        open();
+        tick();
+        core->click(flag);
+        core->click(Control::GoBtn);
+        core->click(Control::GoBtn);  // query: step 6
+        ASSERT_EQ(core->step(), StepUpdate);
+        device.onBlockFrame = [&](unsigned frame) {
+            if (frame == 45) {
+                device.strayFromDevice({protocol::Ack}, 0);
+            }
+        };
+        core->click(Control::GoBtn);  // UPDATE
+        const std::uint8_t language = flag == Control::DKBtn ? LangDanish : LangEnglish;
+        EXPECT_EQ(state(Control::Comment).caption, text(TxtRepliesUnclear, language));
+        EXPECT_EQ(state(Control::GoBtn).caption, text(TxtUpdate, language));
+        EXPECT_TRUE(state(Control::GoBtn).enabled);
+        EXPECT_EQ(core->step(), StepUpdate);
+        EXPECT_TRUE(device.isOpen());  // held: the next try goes to the same device
+        EXPECT_FALSE(device.flashEquals(embeddedImage()));
+        device.onBlockFrame = nullptr;
+        core->click(Control::GoBtn);
+        EXPECT_EQ(core->step(), StepUnplug) << state(Control::Comment).caption;
+        EXPECT_TRUE(device.flashEquals(embeddedImage()));
     }
 }
 

@@ -310,7 +310,7 @@ TEST_F(WindowFixture, EveryTextFitsItsControl) {
         for (TextId id : {TxtIntro, TxtIntroAgain, TxtTurnOn, TxtConnect, TxtReadyWarning,
                           TxtTransmitting, TxtRemoveCable, TxtVerifyVersion, TxtWrongFirmware,
                           TxtWrongSubmodel, TxtWrongModel, TxtUnplugFirst, TxtTransferFailed,
-                          TxtAccessDenied, TxtDeviceBusy, TxtSeveralDevices}) {
+                          TxtAccessDenied, TxtDeviceBusy, TxtSeveralDevices, TxtRepliesUnclear}) {
             const QRect needed = QFontMetrics(form->Comment->font())
                                      .boundingRect(QRect(0, 0, form->Comment->width(), 1000),
                                                    Qt::TextWordWrap, text(id));

@@ -125,12 +125,10 @@ Json transferFields(const TransferResult& result, double seconds) {
                    {"bytes", at.byteCounter},
                    {"seconds", std::round(seconds * 1000.0) / 1000.0}};
     if (result.outcome == TransferOutcome::Failed) {
-        fields["failure"] = {
-            {"block", blockName(at.frame, LangEnglish)},
-            {"frame", at.frame},
-            {"flashAddress", hexNumber(at.flashAddress, 4)},
-            {"reason",
-             result.reason == FailureReason::DeviceGone ? "device-gone" : "no-acknowledge"}};
+        fields["failure"] = {{"block", blockName(at.frame, LangEnglish)},
+                             {"frame", at.frame},
+                             {"flashAddress", hexNumber(at.flashAddress, 4)},
+                             {"reason", words::failureReasonName(result.reason)}};
     }
     return fields;
 }

@@ -29,13 +29,15 @@ enum FlashExitCode {
     ExitNoDevice = 3,  // none, cannot be opened, does not answer, or went away
     ExitRefused = 4,
     ExitUnreadableReply = 5,
-    ExitTraceFailed = 6,   // the command succeeded, but the trace is incomplete
-    ExitSomeUpdated = 7,   // a bench: some devices were updated, others not
-    ExitNotVerified = 8,   // the update went through, but the device's new version was not seen
-    ExitBenchStopped = 9,  // a bench stopped before any transfer: a device that cannot be read,
-                           // two with one serial number, or not the number expected
-    ExitNotSent = 10,      // the device checked went away before its transfer, or another
-                           // answered in its place: nothing was sent
+    ExitTraceFailed = 6,      // the command succeeded, but the trace is incomplete
+    ExitSomeUpdated = 7,      // a bench: some devices were updated, others not
+    ExitNotVerified = 8,      // the update went through, but the device's new version was not seen
+    ExitBenchStopped = 9,     // a bench stopped before any transfer: a device that cannot be read,
+                              // two with one serial number, or not the number expected
+    ExitNotSent = 10,         // the device checked went away before its transfer, or another
+                              // answered in its place: nothing was sent
+    ExitRepliesUnclear = 11,  // the transfer failed: the device's answers could not be matched
+                              // to the frames sent
     ExitInterrupted = 130,
 };
 

@@ -272,7 +272,10 @@ int OneDeviceView::transferEnded(const BenchResult& result) {
                 report_.text(InterruptedAfter).arg(blockPlace(at, report_.language())),
                 tryAgain(report_));
         case TransferOutcome::Failed:
-            return report_.fail(ExitTransferFailed, "transfer-failed",
+            return report_.fail(transfer.reason == FailureReason::RepliesUnclear
+                                    ? ExitRepliesUnclear
+                                    : ExitTransferFailed,
+                                "transfer-failed",
                                 report_.text(TransferFailed)
                                     .arg(blockPlace(at, report_.language()))
                                     .arg(failureReason(transfer, report_)),

@@ -210,6 +210,7 @@ bool DeviceLink::open() {
     }
     lastOpenStatus_ = usb_.SI_Open(DeviceIndex, &DeviceHandle);
     open_ = lastOpenStatus_ == SiSuccess;
+    ledger_.opened();
     return open_;
 }
 
@@ -236,65 +237,111 @@ std::uint32_t DeviceLink::attachedCount() {
     return usb_.SI_GetNumDevices(&count) == SiSuccess ? count : 0;
 }
 
-// The ACKs that the reads since a frame's first write brought. Only the device sends ACK: a
-// stray byte on the line may look like a NAK or like nothing the device says, never like an ACK.
-// Each write is owed one reply at most, so once a frame has as many ACKs as it had writes, every
-// write has had its reply; a NAK or any other byte proves nothing of the kind.
-struct DeviceLink::RepliesSeen {
-    unsigned acks = 0;
-
-    void add(const std::uint8_t* bytes, std::uint32_t count) {
-        acks += static_cast<unsigned>(std::count(bytes, bytes + count, Ack));
+Hearing DeviceLink::hear(std::uint32_t count, TransferResult& result) {
+    if (count > 0) {
+        result.lastReply = RxBuf[0];
     }
-};
+    return ledger_.heard(RxBuf.data(), count, clock_.nowUs());
+}
 
-void DeviceLink::discardQueued(RepliesSeen& seen) {
-    // Bounded, so that a device that keeps talking cannot hold the transfer here.
-    for (int reads = 0; reads < MaxDiscardReads; ++reads) {
+std::optional<DeviceLink::FrameResult> DeviceLink::verdictOn(const Hearing& hearing,
+                                                             unsigned frame) const {
+    if (hearing.unmatched) {
+        return FrameResult::RepliesUnclear;
+    }
+    if (frame != 0 && ledger_.acknowledged(frame)) {
+        return FrameResult::Acknowledged;
+    }
+    return std::nullopt;
+}
+
+std::optional<DeviceLink::FrameResult> DeviceLink::hearQueued(unsigned frame,
+                                                              TransferResult& result) {
+    for (int reads = 0; reads < MaxQueuedReads; ++reads) {
         std::uint32_t queued = 0;
         std::uint32_t queueStatus = 0;
         if (usb_.SI_CheckRXQueue(DeviceHandle, &queued, &queueStatus) != SiSuccess || queued == 0) {
-            return;
+            break;
         }
+        const std::uint32_t asked = std::min<std::uint32_t>(queued, BufferSize);
         std::uint32_t read = 0;
-        if (usb_.SI_Read(DeviceHandle, RxBuf.data(), std::min<std::uint32_t>(queued, BufferSize),
-                         &read) != SiSuccess ||
-            read == 0) {
-            return;
+        if (usb_.SI_Read(DeviceHandle, RxBuf.data(), asked, &read) != SiSuccess || read == 0) {
+            break;
         }
-        seen.add(RxBuf.data(), std::min<std::uint32_t>(read, BufferSize));
+        if (const auto verdict = verdictOn(hear(std::min(read, asked), result), frame)) {
+            return verdict;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DeviceLink::FrameResult> DeviceLink::listen(std::uint32_t ms, TransferResult& result,
+                                                          const Judge& judge) {
+    const std::uint64_t untilUs = deadlineIn(ms);
+    for (;;) {
+        const Reception heard = receive(untilUs, false);
+        if (heard.result != WaitResult::Queued) {
+            // A dead handle shows at the next write; the pause itself is kept whole.
+            if (clock_.nowUs() < untilUs) {
+                pause(static_cast<std::uint32_t>((untilUs - clock_.nowUs() + 999) / 1000));
+            }
+            return std::nullopt;
+        }
+        if (const auto verdict = judge(hear(heard.count, result))) {
+            return verdict;
+        }
     }
 }
 
-// A reply owed to one of the acknowledged frame's writes may still be on its way, up to
-// LateReplyLimitMs after the write. Unless every write has had its ACK, the line is read and
-// dropped until the last write's reply can no longer come, so that no reply of this frame is
-// ever taken for the next frame's, however many NAKs and stray bytes came between.
-void DeviceLink::collectOwedReplies(unsigned writes, RepliesSeen& seen, std::uint64_t lastWriteUs) {
-    const std::uint64_t owedUntilUs = lastWriteUs + std::uint64_t{LateReplyLimitMs} * 1000;
-    while (seen.acks < writes) {
-        const Reception late = receive(owedUntilUs, false);
-        if (late.result != WaitResult::Queued) {
-            return;
+std::optional<DeviceLink::FrameResult> DeviceLink::settleOwedReplies(TransferResult& result) {
+    const std::uint64_t giveUpUs = deadlineIn(OwedReplyWaitLimitMs);
+    while (ledger_.owed() > 0) {
+        // Bytes that came during a pause are heard first: the line was not quiet meanwhile.
+        if (const auto unclear = hearQueued(0, result)) {
+            return unclear;
         }
-        seen.add(RxBuf.data(), late.count);
+        if (ledger_.owed() == 0) {
+            break;
+        }
+        const std::uint64_t quietUs =
+            ledger_.quietSinceUs() + std::uint64_t{OwedReplyQuietMs} * 1000;
+        if (clock_.nowUs() >= quietUs) {
+            ledger_.settleByQuiet();
+            break;
+        }
+        if (clock_.nowUs() >= giveUpUs) {
+            return FrameResult::RepliesUnclear;  // the line never fell quiet
+        }
+        const Reception heard = receive(std::min(quietUs, giveUpUs), false);
+        if (heard.result == WaitResult::Failed && deviceGone()) {
+            return FrameResult::DeviceGone;
+        }
+        if (heard.result == WaitResult::Queued && hear(heard.count, result).unmatched) {
+            return FrameResult::RepliesUnclear;
+        }
     }
+    return std::nullopt;
 }
 
 // One frame in flight: the frame in TxBuf is written, and written again only after a NAK, a
 // reply that is neither ACK nor NAK, no reply within the reply time-out, or a write that did not
-// take the whole frame. Whatever is queued before a write belongs to an earlier write of the
-// same frame and is dropped, so no reply is ever credited to another frame.
+// take the whole frame. It goes out only once no write of another frame is still owed a reply,
+// and it is acknowledged only by an ACK that none but its own writes could have drawn.
 DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, TransferResult& result) {
-    unsigned writes = 0;  // writes of this frame that may have reached the device
-    std::uint64_t lastWriteUs = 0;
-    RepliesSeen seen;
+    const unsigned frame = progress.frame;
+    if (const auto unsettled = settleOwedReplies(result)) {
+        return *unsettled;
+    }
     result.lastReply = -1;
     for (unsigned attempt = 1; attempt <= MaxFrameAttempts; ++attempt) {
+        // An ACK queued since the last write spares the next one.
+        if (const auto verdict = hearQueued(frame, result)) {
+            return *verdict;
+        }
         if (attempt > 1) {
             ++progress.resends;
         }
-        discardQueued(seen);
+        const std::uint64_t writeStartUs = clock_.nowUs();
         const SiStatus writeStatus =
             usb_.SI_Write(DeviceHandle, TxBuf.data(), BlockFrameSize, &lastWritten_);
         result.lastStatus = writeStatus;
@@ -305,11 +352,11 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         }
         // A write that failed may still have handed the whole frame over: it is owed a reply
         // as well. One that took part of the frame is not: the device drops the piece.
-        if (writeStatus != SiSuccess || lastWritten_ >= BlockFrameSize) {
-            ++writes;
-            lastWriteUs = clock_.nowUs();
+        const bool whole = lastWritten_ >= BlockFrameSize;
+        if (writeStatus != SiSuccess || whole) {
+            ledger_.wrote(frame, writeStartUs, BlockFrameSize);
         }
-        if (writeStatus != SiSuccess || lastWritten_ < BlockFrameSize) {
+        if (writeStatus != SiSuccess || !whole) {
             // No whole frame reached the device: it goes out whole again, as after a refusal.
             if (attempt < MaxFrameAttempts) {
                 pause(NakPauseMs);
@@ -317,27 +364,57 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
             continue;
         }
 
-        const Reception reply = receive(deadlineIn(ReplyTimeoutMs), false);
-        if (reply.result != WaitResult::Queued) {
-            // A dead handle is a device gone, not one that did not answer: whatever has been
-            // plugged in since cannot be reached through it.
-            if (deviceGone()) {
-                return FrameResult::DeviceGone;
+        const std::uint64_t replyByUs = deadlineIn(ReplyTimeoutMs);
+        for (;;) {
+            const Reception reply = receive(replyByUs, false);
+            if (reply.result != WaitResult::Queued) {
+                // A dead handle is a device gone, not one that did not answer: whatever has been
+                // plugged in since cannot be reached through it.
+                if (deviceGone()) {
+                    return FrameResult::DeviceGone;
+                }
+                break;  // no reply in time: the frame goes out again
             }
-            continue;  // no reply in time: the frame goes out again
-        }
-        seen.add(RxBuf.data(), reply.count);
-        // Only the first byte of a read counts.
-        result.lastReply = RxBuf[0];
-        if (RxBuf[0] == Ack) {
-            collectOwedReplies(writes, seen, lastWriteUs);
-            return FrameResult::Acknowledged;
-        }
-        if (RxBuf[0] == Nak && attempt < MaxFrameAttempts) {
-            pause(NakPauseMs);  // after the last attempt the transfer gives up at once
+            const Hearing heard = hear(reply.count, result);
+            if (const auto verdict = verdictOn(heard, frame)) {
+                return *verdict;
+            }
+            if (heard.refused) {
+                // After the last attempt the transfer gives up at once.
+                if (attempt < MaxFrameAttempts) {
+                    const auto verdict = listen(NakPauseMs, result, [&](const Hearing& later) {
+                        return verdictOn(later, frame);
+                    });
+                    if (verdict) {
+                        return *verdict;
+                    }
+                }
+                break;
+            }
+            if (heard.other) {
+                break;  // neither ACK nor NAK: the frame goes out again at once
+            }
+            // Only ACKs an earlier write may have drawn: this write's own may still come.
         }
     }
     return FrameResult::NoAcknowledge;
+}
+
+std::optional<DeviceLink::FrameResult> DeviceLink::confirmLastFrame(TransferResult& result) {
+    if (const auto unsettled = settleOwedReplies(result)) {
+        return unsettled;
+    }
+    if (!ledger_.rules().heardUntilClose) {
+        pause(SettlePauseMs);
+        return std::nullopt;
+    }
+    return listen(SettlePauseMs, result,
+                  [this](const Hearing& later) -> std::optional<FrameResult> {
+                      if (later.unmatched || (later.refused && ledger_.settledByQuiet())) {
+                          return FrameResult::RepliesUnclear;
+                      }
+                      return std::nullopt;
+                  });
 }
 
 TransferResult DeviceLink::sendFirmware(TransferObserver& observer, AfterTransfer after) {
@@ -351,13 +428,14 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer, AfterTransfe
     auto giveUp = [&](TransferOutcome outcome, FailureReason reason) {
         result.outcome = outcome;
         result.reason = reason;
-        if (reason != FailureReason::NoAcknowledge) {
+        if (reason != FailureReason::NoAcknowledge && reason != FailureReason::RepliesUnclear) {
             close();
         }
         return result;
     };
     observer.transferStarting();
     blockWrites_ = 0;
+    ledger_.transferStarting();
     // The device held since its check may have been pulled out meanwhile: its handle is then
     // dead, and nothing is sent, neither to it nor to whatever was plugged in in its place.
     const SiStatus baudStatus = usb_.SI_SetBaudRate(DeviceHandle, BaudRate);
@@ -381,9 +459,10 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer, AfterTransfe
         if (frame == FrameResult::DeviceGone && blockWrites_ == 0) {
             return giveUp(TransferOutcome::NotSent, FailureReason::DeviceGone);
         }
-        return giveUp(TransferOutcome::Failed, frame == FrameResult::DeviceGone
-                                                   ? FailureReason::DeviceGone
-                                                   : FailureReason::NoAcknowledge);
+        return giveUp(TransferOutcome::Failed,
+                      frame == FrameResult::DeviceGone       ? FailureReason::DeviceGone
+                      : frame == FrameResult::RepliesUnclear ? FailureReason::RepliesUnclear
+                                                             : FailureReason::NoAcknowledge);
     };
 
     std::uint16_t flashAddress = FlashStart;
@@ -413,10 +492,12 @@ TransferResult DeviceLink::sendFirmware(TransferObserver& observer, AfterTransfe
     if (const FrameResult frame = sendFrame(progress, result); frame != FrameResult::Acknowledged) {
         return frameFailure(frame);
     }
+    if (const auto unclear = confirmLastFrame(result)) {
+        return frameFailure(*unclear);
+    }
     observer.frameAcknowledged(progress);
 
     observer.transferCounted(progress.byteCounter);
-    pause(SettlePauseMs);
     if (after == AfterTransfer::Close) {
         close();
     }

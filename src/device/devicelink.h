@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "clock.h"
 #include "deviceinfo.h"
 #include "firmwareimage.h"
 #include "protocol.h"
+#include "replyledger.h"
 #include "replystore.h"
 #include "usbheader.h"
 
@@ -33,7 +35,10 @@ enum class CaptureEnd { Silent, Failed, Stopped, NothingArrived, CutOff };
 // NotSent: the device checked went away before the first block frame reached it (its handle
 // is dead, whatever has been plugged in since): nothing of the image was sent to any device.
 enum class TransferOutcome { NotOpened, Completed, Failed, Stopped, NotSent };
-enum class FailureReason { None, NoAcknowledge, DeviceGone };
+// RepliesUnclear: the device's answers could not be told apart from answers to earlier writes
+// (an ACK no write still owed could have drawn, or a line that never fell quiet), so no frame
+// can be taken as acknowledged.
+enum class FailureReason { None, NoAcknowledge, DeviceGone, RepliesUnclear };
 
 struct TransferProgress {
     unsigned frame = 0;  // 1..91 code blocks, 92 the vector block
@@ -84,10 +89,12 @@ public:
     Verdict verdict() const { return judge(deviceInfo(), image_); }
 
     // Sends the image to the device held open since its query. Completed only when every frame,
-    // the vector block included, was acknowledged; NotOpened when no device is open. The device
-    // is closed at the end, unless it did not acknowledge a frame: it stays open for another
-    // try, until the caller lets go of it; or, when asked, after it took the whole image, for the
-    // check of its new version. The program starts every transfer through
+    // the vector block included, was acknowledged by a reply that only its own writes could have
+    // drawn; NotOpened when no device is open. The device is closed at the end, unless it is
+    // still there without having acknowledged a frame: it stays open for another try, until the
+    // caller lets go of it; or, when asked, after it took the whole image, for the check of its
+    // new version. The replies still owed are kept from the open to the close, over a transfer
+    // given up and the next one. The program starts every transfer through
     // CheckedDevice::update, which holds the device from its check.
     enum class AfterTransfer {
         Close,           // closed at the end of a completed transfer
@@ -121,7 +128,7 @@ public:
 
 private:
     enum class WaitResult { Queued, TimedOut, Failed, Stopped };
-    enum class FrameResult { Acknowledged, NoAcknowledge, DeviceGone };
+    enum class FrameResult { Acknowledged, NoAcknowledge, DeviceGone, RepliesUnclear };
     // What a wait for the device brought: Queued with the count of bytes now in RxBuf, or why
     // nothing came.
     struct Reception {
@@ -142,10 +149,23 @@ private:
     std::uint64_t deadlineIn(std::uint32_t ms) const {
         return clock_.nowUs() + std::uint64_t{ms} * 1000;
     }
-    struct RepliesSeen;
-    void discardQueued(RepliesSeen& seen);
-    void collectOwedReplies(unsigned writes, RepliesSeen& seen, std::uint64_t lastWriteUs);
+    // The count bytes now in RxBuf, told to the ledger; the first is the frame's last reply.
+    Hearing hear(std::uint32_t count, TransferResult& result);
+    // What the bytes heard mean for the frame on its way: acknowledged, unclear, or nothing yet.
+    std::optional<FrameResult> verdictOn(const Hearing& hearing, unsigned frame) const;
+    // Hears what is queued before a write, in a bounded number of reads.
+    std::optional<FrameResult> hearQueued(unsigned frame, TransferResult& result);
+    // Hears the line for ms (the pause after a refusal, or the one before the close), the pause
+    // kept whole unless judge ends it with what a read's bytes mean.
+    using Judge = std::function<std::optional<FrameResult>(const Hearing&)>;
+    std::optional<FrameResult> listen(std::uint32_t ms, TransferResult& result, const Judge& judge);
+    // Hears the line until no write is owed a reply, or it has been quiet for OwedReplyQuietMs.
+    std::optional<FrameResult> settleOwedReplies(TransferResult& result);
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
+    // After the vector block's ACK, through the pause before the close: an ACK that no write
+    // could have drawn, or a refusal where a settlement by quiet let go of a write still owed,
+    // says the replies were not what they were taken for.
+    std::optional<FrameResult> confirmLastFrame(TransferResult& result);
     bool handleAnswers();
 
     UsbXpress& usb_;
@@ -166,6 +186,7 @@ private:
     SiStatus lastOpenStatus_ = SiSuccess;
     std::uint32_t lastWritten_ = 0;
     unsigned blockWrites_ = 0;  // block frames the library took, in this transfer
+    ReplyLedger ledger_;        // the replies owed, from the open to the close
 };
 
 }  // namespace zelmark

@@ -18,15 +18,35 @@ inline constexpr std::uint32_t TransferTimeoutMs = 500;  // transfer, and before
 inline constexpr std::uint32_t SettlePauseMs = 250;  // around commands and before closing
 inline constexpr std::uint32_t NakPauseMs = 500;     // after the device refused a frame
 
-// Bounds of the transfer. The device needs tens of milliseconds to program a block, so a reply
-// that has not come within ReplyTimeoutMs is taken as lost.
+// Bounds of the transfer. The device needs tens of milliseconds to program a block, so a frame
+// whose reply has not come within ReplyTimeoutMs is written again.
 inline constexpr std::uint32_t ReplyTimeoutMs = 1000;
 inline constexpr unsigned MaxFrameAttempts = 10;
-// The device answers each write within this long, or not at all: a reply later than this is
-// taken as lost. A frame written more than once is owed a reply for each write, and ACK and NAK
-// carry no frame number, so after the ACK the transfer waits until every write has had its ACK
-// or the last write's reply can no longer come, and only then writes the next frame.
-inline constexpr std::uint32_t LateReplyLimitMs = 2000;
+
+// How long bytes take on the wire: 10 bits each (start, 8 data, stop) at BaudRate, rounded down.
+// The device answers a frame only once the frame has reached it, so a reply that comes sooner
+// after a write's SI_Write began than the write's bytes take on the wire is not that write's.
+inline constexpr std::uint32_t BitsPerByte = 10;
+constexpr std::uint64_t wireTimeUs(std::uint64_t bytes) {
+    return bytes * BitsPerByte * 1'000'000 / BaudRate;
+}
+
+// Replies. ACK and NAK carry no frame number, and a reply may come seconds after its write (the
+// device's answers can queue behind bytes it is still sending). The device answers the frames in
+// the order they reached it, each at most once, and only the device sends ACK: a stray byte on
+// the line may look like a NAK, never like an ACK. So every write that may have reached the
+// device is owed one reply for the whole exchange, and an ACK counts for a frame only when no
+// write of another frame could have drawn it. A frame written more than once (after a NAK, a
+// byte that was neither, or no reply in time) may still be owed a reply when its ACK comes. The
+// next frame goes out, and the vector block's ACK makes a success, only once every write has
+// had its ACK or the line has been quiet for OwedReplyQuietMs since the last write and the last
+// byte heard: a reply queued behind another comes within the device's programming time (tens of
+// milliseconds) of it, and a quarter second is several of those while costing a refused frame
+// less than half its refusal pause.
+inline constexpr std::uint32_t OwedReplyQuietMs = 250;
+// A line that keeps bringing bytes never settles: after this long the replies cannot be told
+// apart, and the transfer fails rather than guess.
+inline constexpr std::uint32_t OwedReplyWaitLimitMs = 5000;
 
 // Waits block in slices no longer than this and let the window process messages between them.
 inline constexpr std::uint32_t WaitSliceMs = 10;
@@ -39,8 +59,9 @@ inline constexpr std::uint64_t CaptureByteLimit = 65536;
 // A read that brings nothing although bytes were reported queued is tried again after this
 // pause, for as long as the wait it belongs to lasts.
 inline constexpr std::uint32_t EmptyReadRetryMs = 1;
-// Before a frame is written, what is queued is read and dropped in at most this many reads.
-inline constexpr int MaxDiscardReads = 16;
+// Before a frame is written, what is queued is heard in at most this many reads, so that a
+// device that keeps talking cannot hold the transfer there.
+inline constexpr int MaxQueuedReads = 16;
 
 // After an update the device starts its new program when its cable has been pulled and put back.
 // A check of its version waits this long for each of the two, looking every ReconnectPollMs, and

@@ -400,7 +400,8 @@ void WindowCore::SendFirmware() {
             at(Step6).enabled = false;
             at(Step5).enabled = true;
             setGoBtnEnabled(true);
-            showText(Comment, TxtTransferFailed);
+            showText(Comment, result.reason == FailureReason::RepliesUnclear ? TxtRepliesUnclear
+                                                                             : TxtTransferFailed);
             showText(GoBtn, TxtUpdate);
             return;
         case TransferOutcome::NotSent:

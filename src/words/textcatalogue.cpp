@@ -149,6 +149,13 @@ constexpr Texts Catalogue[TextCount] = {
      "Dens oplysninger vises ovenfor. Tryk på OPDATER igen for at opdatere denne.",
      "Another Zelmark is connected in place of the one that was read, and nothing was sent to it. "
      "Its information is shown above. Press UPDATE again to update this one."},
+    /* TxtRepliesUnclear */
+    {"Opdateringen blev ikke gennemført: Zelmarks svar kunne ikke knyttes til de blokke, der blev "
+     "sendt. Zelmark beholder sit opdateringsprogram, så intet er tabt. Tag USB kablet ud af "
+     "Zelmark, sæt det i igen og tryk på OPDATER for at prøve igen.",
+     "The update did not complete: Zelmark's answers could not be matched to the blocks sent. "
+     "Zelmark keeps its updater, so nothing is lost. Unplug the USB cable from Zelmark, connect it "
+     "again and press UPDATE to try again."},
 };
 
 static_assert(sizeof(Catalogue) / sizeof(Catalogue[0]) == TextCount);

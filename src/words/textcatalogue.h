@@ -60,6 +60,9 @@ enum TextId : int {
     // UPDATE found another Zelmark in the place of the one that was read: nothing was sent to it,
     // and the window shows the new one's values, to be updated with a new press.
     TxtAnotherDevice,
+    // The transfer failed because the device's answers could not be matched to the frames sent:
+    // nothing says the device took the image, and it keeps its updater.
+    TxtRepliesUnclear,
     TextCount
 };
 

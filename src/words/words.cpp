@@ -31,6 +31,19 @@ const char* verdictName(Verdict verdict) {
     return "unknown";
 }
 
+const char* failureReasonName(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::DeviceGone:
+            return "device-gone";
+        case FailureReason::RepliesUnclear:
+            return "replies-unclear";
+        case FailureReason::NoAcknowledge:
+        case FailureReason::None:
+            break;
+    }
+    return "no-acknowledge";
+}
+
 std::string refusalReason(const DeviceInfo& info, Verdict verdict, ImageBytes image,
                           std::uint8_t language) {
     switch (verdict) {
@@ -69,6 +82,9 @@ std::string blockPlace(const TransferProgress& at, std::uint8_t language) {
 std::string failureReason(const TransferResult& result, std::uint8_t language) {
     if (result.reason == FailureReason::DeviceGone) {
         return say(DeviceWentAway, language);
+    }
+    if (result.reason == FailureReason::RepliesUnclear) {
+        return say(RepliesUnclear, language);
     }
     std::string reason = say(NoAck, language).arg(protocol::MaxFrameAttempts);
     if (result.lastReply < 0) {

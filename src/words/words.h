@@ -40,6 +40,9 @@ inline constexpr Texts DeviceWentAway{.danish = "enheden forsvandt (kablet trukk
 inline constexpr Texts NoAck{.danish = "intet ACK efter %1 forsøg",
                              .english = "no ACK after %1 attempts"};
 inline constexpr Texts NoReply{.danish = ", intet svar", .english = ", no reply"};
+inline constexpr Texts RepliesUnclear{
+    .danish = "enhedens svar kunne ikke knyttes til de sendte blokke",
+    .english = "the device's answers could not be matched to the blocks sent"};
 inline constexpr Texts LastReply{.danish = ", sidste svar %1", .english = ", last reply %1"};
 
 // Nothing sent: the device that was checked is not the one that answers now.
@@ -85,6 +88,9 @@ inline constexpr Texts VerifyStopped{
 // The verdict's name in the JSON reports: "ready", "wrong-updater", "wrong-submodel",
 // "wrong-model".
 const char* verdictName(Verdict verdict);
+// Why a transfer failed, by its name in the JSON reports: "no-acknowledge", "device-gone",
+// "replies-unclear".
+const char* failureReasonName(FailureReason reason);
 // Why the device is refused, with both values; empty for a device that fits.
 std::string refusalReason(const DeviceInfo& info, Verdict verdict, ImageBytes image,
                           std::uint8_t language);
@@ -96,7 +102,8 @@ std::string verdictText(const DeviceInfo& info, Verdict verdict, ImageBytes imag
 std::string blockName(unsigned frame, std::uint8_t language);
 // Where a transfer stopped: "block 30 of 91 (flash 0x7A00)".
 std::string blockPlace(const TransferProgress& at, std::uint8_t language);
-// Why a transfer's frame was not acknowledged: gone, or the attempts and the last reply.
+// Why a transfer's frame was not acknowledged: gone, answers that could not be matched to the
+// frames, or the attempts and the last reply.
 std::string failureReason(const TransferResult& result, std::uint8_t language);
 
 // "serial 4660, model 3098, USB serial 0001" (the USB serial where one is known).

@@ -5,6 +5,15 @@
 
 using namespace zelmark;
 
+namespace {
+
+// A byte on the device's line: 10 bits at 921600 baud.
+std::uint64_t wireUs(std::uint64_t bytes) {
+    return (bytes * 10 * 1'000'000 + 921'599) / 921'600;
+}
+
+}  // namespace
+
 int ScriptedUsb::count(const std::string& call) const {
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
@@ -50,6 +59,7 @@ SiStatus ScriptedUsb::SI_SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs
 SiStatus ScriptedUsb::SI_Write(SiHandle, const void* buffer, std::uint32_t size,
                                std::uint32_t* written) {
     calls.push_back("SI_Write");
+    wireFreeAtUs_ = clock_.nowUs() + wireUs(size);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     writes.emplace_back(bytes, bytes + size);
     *written = size;
@@ -68,7 +78,9 @@ SiStatus ScriptedUsb::SI_Write(SiHandle, const void* buffer, std::uint32_t size,
 SiStatus ScriptedUsb::SI_CheckRXQueue(SiHandle, std::uint32_t* queued, std::uint32_t* status) {
     calls.push_back("SI_CheckRXQueue");
     *status = 0;
-    *queued = replies.empty() ? 0 : static_cast<std::uint32_t>(replies.front().size());
+    const bool onTheWire = clock_.nowUs() >= wireFreeAtUs_;
+    *queued =
+        replies.empty() || !onTheWire ? 0 : static_cast<std::uint32_t>(replies.front().size());
     if (queueStatus != SiSuccess) {
         *queued = 0;
     }
@@ -81,6 +93,10 @@ SiStatus ScriptedUsb::SI_Read(SiHandle, void* buffer, std::uint32_t size, std::u
     if (replies.empty()) {
         clock_.sleepMs(readTimeoutMs);
         return SiSuccess;
+    }
+    waitForTheWire(readTimeoutMs);
+    if (clock_.nowUs() < wireFreeAtUs_) {
+        return SiSuccess;  // the read time-out passed first
     }
     std::vector<std::uint8_t>& chunk = replies.front();
     const std::size_t n = std::min<std::size_t>(size, chunk.size());
@@ -96,6 +112,16 @@ SiStatus ScriptedUsb::SI_Read(SiHandle, void* buffer, std::uint32_t size, std::u
 SiStatus ScriptedUsb::waitForReceive(SiHandle, std::uint32_t timeoutMs) {
     if (replies.empty()) {
         clock_.sleepMs(timeoutMs);
+    } else {
+        waitForTheWire(timeoutMs);
     }
     return queueStatus;
+}
+
+void ScriptedUsb::waitForTheWire(std::uint32_t timeoutMs) {
+    const std::uint64_t now = clock_.nowUs();
+    if (now < wireFreeAtUs_) {
+        clock_.sleepUs(
+            std::min<std::uint64_t>(wireFreeAtUs_ - now, std::uint64_t{timeoutMs} * 1000));
+    }
 }

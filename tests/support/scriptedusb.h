@@ -11,7 +11,8 @@
 
 // A device interface that plays a script: an attached device that always opens, replies queued
 // as chunks (each read returns one chunk), a queue status to fail with, and a log of every call
-// and every write.
+// and every write. As a real device, it answers a write no sooner than the write's bytes take on
+// the wire: nothing queued is readable before then.
 class ScriptedUsb : public zelmark::UsbXpress {
 public:
     explicit ScriptedUsb(zelmark::Clock& clock) : clock_(clock) {}
@@ -48,5 +49,9 @@ public:
     zelmark::SiStatus waitForReceive(zelmark::SiHandle handle, std::uint32_t timeoutMs) override;
 
 private:
+    // Sleeps until the last write's bytes are on the wire, or for at most timeoutMs.
+    void waitForTheWire(std::uint32_t timeoutMs);
+
     zelmark::Clock& clock_;
+    std::uint64_t wireFreeAtUs_ = 0;  // when the last write's bytes are all on the wire
 };

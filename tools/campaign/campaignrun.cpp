@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "faultybus.h"
+#include "ledgerplant.h"
 #include "protocol.h"
 #include "textcatalogue.h"
 #include "virtualbus.h"
@@ -315,6 +316,7 @@ std::string ruleNames(unsigned rules) {
 
 RunReport runOne(const FaultSchedule& schedule, const std::string& scratchFile, std::ostream* trace,
                  const PlantedFaults& planted) {
+    const PlantedLedgerRules ledger(planted.ledger);
     Road road(schedule, scratchFile, trace, planted);
     return road.run();
 }

@@ -122,10 +122,8 @@ void drawTransfer(Draw& draw, FaultSchedule& s) {
     }
     if (draw.chance(0.2)) {
         t.lateReply = draw.trigger(0.2);
-        // Late, but within the time the device answers in, programming included: a later reply
-        // is one the program takes as lost, and ACK carries no frame number. Drawn from the same
-        // range as ever, so that every seed draws the schedule it always drew, and held to the
-        // limit: a third of the late replies come as late as the device may answer.
+        // Drawn from the same range as ever, so that every seed draws the schedule it always
+        // drew, and held to the device's latest: a third of the late replies come that late.
         t.lateDelayMs = std::min(draw.between(50, 3000), LongestLateDelayMs);
     }
     if (draw.chance(0.15)) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
 #include "virtualzelmark.h"
 #include "zelmarkemulator.h"
 
@@ -14,9 +13,10 @@
 // draws the same schedule, so a seed is all it takes to replay a run.
 namespace zelmark::campaign {
 
-// The latest a late reply comes: with the device's programming time added, still within the time
-// the program waits for a reply owed to a frame's write.
-inline constexpr std::uint32_t LongestLateDelayMs = protocol::LateReplyLimitMs - 100;
+// The latest a late reply comes, on top of the device's programming time. A fact of the device
+// and its line that the program must live with, not a wait of the program's: replies held behind
+// an information reply that arrives in pieces come later still.
+inline constexpr std::uint32_t LongestLateDelayMs = 1900;
 
 // The share of seeds that draw a run with no fault at all: on a fitting device alone, such a run
 // must end with the device updated, and the campaign sees to it that many runs are checked so.

@@ -22,7 +22,7 @@ const Ending Endings[] = {
     // Next step is offered once the cable is out; the run ends before the owner pulls it.
     {Outcome::Success, {TxtRemoveCable}, TxtNextStep, false},
     {Outcome::Refused, {TxtWrongModel, TxtWrongSubmodel, TxtWrongFirmware}, TxtFinish, true},
-    {Outcome::TransferFailed, {TxtTransferFailed}, TxtUpdate, true},
+    {Outcome::TransferFailed, {TxtTransferFailed, TxtRepliesUnclear}, TxtUpdate, true},
     {Outcome::WaitingForCable, {TxtConnect}, std::nullopt, false},
     {Outcome::SeveralDevices, {TxtSeveralDevices}, TxtUpdate, true},
     {Outcome::DeviceBusy, {TxtDeviceBusy}, TxtUpdate, true},

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "forwardingusb.h"
+#include "replyledger.h"
 
 // Faults the tests plant in a campaign run, each to show that a rule catches what it is there
 // for: a program fault no schedule can bring about. The campaign itself never plants one.
@@ -25,6 +26,9 @@ struct PlantedFaults {
     // exchange, as the window once did, meets the same: the device it reaches is whichever one
     // is plugged in, read or not.
     bool handleFollowsNumber = false;
+    // The rules the program's ledger of owed replies keeps: one turned off is the program's
+    // fault, not the library's.
+    LedgerRules ledger{};
 
     // Whether a planted library goes under the program's stack.
     bool inLibrary() const {

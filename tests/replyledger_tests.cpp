@@ -1,0 +1,179 @@
+// The ledger of replies owed for the writes of an exchange, as a table of what the line did and
+// what the ledger makes of it: which frame an ACK acknowledges, how many writes still owe a
+// reply, and whether an ACK came that no write could have drawn.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "ledgerplant.h"
+#include "protocol.h"
+#include "replyledger.h"
+
+using namespace zelmark;
+
+namespace {
+
+constexpr std::uint8_t A = protocol::Ack;
+constexpr std::uint8_t N = protocol::Nak;
+
+// One thing that happens on the line, at a time in microseconds since the device was opened.
+struct Event {
+    enum Kind { Write, Hear, NewTransfer, Quiet } kind;
+    unsigned frame = 0;
+    std::uint64_t atUs = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+Event write(unsigned frame, std::uint64_t atUs) {
+    return {Event::Write, frame, atUs, {}};
+}
+Event hear(std::vector<std::uint8_t> bytes, std::uint64_t atUs) {
+    return {Event::Hear, 0, atUs, std::move(bytes)};
+}
+Event newTransfer() {
+    return {Event::NewTransfer, 0, 0, {}};
+}
+Event quiet() {
+    return {Event::Quiet, 0, 0, {}};
+}
+
+// A frame takes 5620 us on the wire (518 bytes at 921600 baud).
+constexpr std::uint64_t Wire = 5620;
+// The device's programming time before its ACK.
+constexpr std::uint64_t Program = 38'000;
+
+}  // namespace
+
+TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::optional<unsigned> acknowledged;  // the frame an ACK could only have come from
+        unsigned owed;
+        bool unmatched = false;  // an ACK came that no write could have drawn
+        LedgerRules rules{};
+    };
+    const Case cases[] = {
+        {"a frame and its ACK", {write(1, 0), hear({A}, Wire + Program)}, 1, 0},
+        {"an ACK sooner than the frame takes on the wire",
+         {write(1, 0), hear({A}, Wire - 1)},
+         std::nullopt,
+         1,
+         true},
+        {"the same with the wire-time rule off",
+         {write(1, 0), hear({A}, Wire - 1)},
+         1,
+         0,
+         false,
+         {.wireTime = false}},
+        {"two ACKs for one write", {write(1, 0), hear({A, A}, Wire + Program)}, 1, 0, true},
+        {"a stray byte like a NAK beside the frame's ACK",
+         {write(1, 0), hear({N, 0x3F, A}, Wire + Program)},
+         1,
+         0},
+        // The NAK may have been a stray byte hiding the first write's late ACK: the second write
+        // may still draw one.
+        {"a NAK, the frame again, then an ACK",
+         {write(1, 0), hear({N}, Wire + 500), write(1, 510'000),
+          hear({A}, 510'000 + Wire + Program)},
+         1,
+         1},
+        {"a NAK, the frame again, then a late ACK and the second write's behind it",
+         {write(1, 0), hear({N}, Wire + 500), write(1, 510'000), hear({A}, 1'900'000),
+          hear({A}, 1'900'011)},
+         1,
+         0},
+        {"the next frame's ACK while the frame before still owes one",
+         {write(1, 0), hear({N}, Wire + 500), write(1, 510'000), hear({A}, 553'620),
+          write(2, 553'700), hear({A}, 553'700 + Wire + Program)},
+         1,
+         1},
+        {"an ACK after the line was taken for quiet",
+         {write(1, 0), write(1, 1'000'000), hear({A}, 1'900'000), quiet(), hear({A}, 2'300'000)},
+         1,
+         0,
+         true},
+        // A first transfer wrote block 1 three times and heard nothing; the second writes it
+        // once. Its ACKs come in a burst: the first three may be the first transfer's.
+        {"stale ACKs in a burst",
+         {write(1, 0), write(1, 1'000'000), write(1, 2'000'000), newTransfer(), write(1, 3'000'000),
+          hear({A, A, A}, 3'500'000)},
+         std::nullopt,
+         1},
+        {"stale ACKs in a burst, then the frame's own",
+         {write(1, 0), write(1, 1'000'000), write(1, 2'000'000), newTransfer(), write(1, 3'000'000),
+          hear({A, A, A}, 3'500'000), hear({A}, 3'500'011)},
+         1,
+         0},
+        {"stale ACKs in a burst, the ledger begun afresh with the transfer",
+         {write(1, 0), write(1, 1'000'000), write(1, 2'000'000), newTransfer(), write(1, 3'000'000),
+          hear({A, A, A}, 3'500'000)},
+         1,
+         0,
+         true,
+         {.keptOverTransfers = false}},
+        // The same frame number of an earlier transfer is another frame: the device took the
+        // update command in between.
+        {"an ACK the last transfer's write of the same block may have drawn",
+         {write(1, 0), newTransfer(), write(1, 1'000'000), hear({A}, 1'100'000)},
+         std::nullopt,
+         1},
+    };
+    for (const Case& c : cases) {
+        const PlantedLedgerRules rules(c.rules);
+        ReplyLedger ledger;
+        ledger.opened();
+        ledger.transferStarting();
+        bool unmatched = false;
+        for (const Event& e : c.events) {
+            switch (e.kind) {
+                case Event::Write:
+                    ledger.wrote(e.frame, e.atUs, protocol::BlockFrameSize);
+                    break;
+                case Event::Hear:
+                    unmatched |= ledger
+                                     .heard(e.bytes.data(),
+                                            static_cast<std::uint32_t>(e.bytes.size()), e.atUs)
+                                     .unmatched;
+                    break;
+                case Event::NewTransfer:
+                    ledger.transferStarting();
+                    break;
+                case Event::Quiet:
+                    ledger.settleByQuiet();
+                    break;
+            }
+        }
+        std::optional<unsigned> acknowledged;
+        for (unsigned frame = 1; frame <= 2; ++frame) {
+            if (ledger.acknowledged(frame)) {
+                acknowledged = frame;
+            }
+        }
+        EXPECT_EQ(acknowledged, c.acknowledged) << c.name;
+        EXPECT_EQ(ledger.owed(), c.owed) << c.name;
+        EXPECT_EQ(unmatched, c.unmatched) << c.name;
+    }
+}
+
+// What is heard, and a write's last byte on the wire, keep the line from being quiet.
+TEST(ReplyLedger, LineIsQuietSinceTheLastByteOrTheLastWriteOnTheWire) {
+    ReplyLedger ledger;
+    ledger.opened();
+    ledger.transferStarting();
+    ledger.wrote(1, 1'000, protocol::BlockFrameSize);
+    EXPECT_EQ(ledger.quietSinceUs(), 1'000 + protocol::wireTimeUs(protocol::BlockFrameSize));
+    const std::uint8_t noise[] = {0x3F};
+    ledger.heard(noise, 1, 90'000);
+    EXPECT_EQ(ledger.quietSinceUs(), 90'000u);
+    ledger.heard(noise, 0, 95'000);  // an empty read is no byte
+    EXPECT_EQ(ledger.quietSinceUs(), 90'000u);
+    // A settlement by quiet that lets go of an owed write is remembered until the next open.
+    EXPECT_FALSE(ledger.settledByQuiet());
+    ledger.settleByQuiet();
+    EXPECT_TRUE(ledger.settledByQuiet());
+    EXPECT_EQ(ledger.owed(), 0u);
+    ledger.opened();
+    EXPECT_FALSE(ledger.settledByQuiet());
+}
