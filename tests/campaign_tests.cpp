@@ -92,23 +92,30 @@ TEST(Campaign, RepliesHeldBackBehindTheInformationReplyAreNeverCreditedToLaterFr
     struct Case {
         const char* name;
         LedgerRules ledger;
+        Outcome outcome;
         unsigned broken;
     };
-    // The burst's second ACK comes sooner after block 2's write than the frame takes on the
-    // wire, and the surplus ACKs come after the vector block's: either rule alone fails the
-    // transfer. The first transfer's owed writes alone do not: the line falls quiet between the
-    // pieces, and what is owed is let go of before the second transfer's first block.
+    // The first transfer's writes, kept owed, take the burst's ACKs, and the second transfer goes
+    // through. Without them the line falls quiet between the pieces, and the burst comes when the
+    // second transfer's first blocks are out: its second ACK sooner after block 2's write than
+    // the frame takes on the wire, the surplus ACKs after the vector block's. Either of those
+    // rules alone fails the transfer; with no rule at all it is a success without the vector
+    // table.
     const Case cases[] = {
-        {"every rule kept", {}, 0},
-        {"only the wire-time rule", {true, false, false}, 0},
-        {"only the owed writes kept over a transfer", {false, true, false}, FalseSuccess},
-        {"only the replies heard until the close", {false, false, true}, 0},
-        {"no rule at all", {false, false, false}, FalseSuccess},
+        {"every rule kept", {}, Outcome::Success, 0},
+        {"only the owed writes kept over a transfer", {false, true, false}, Outcome::Success, 0},
+        {"only the wire-time rule", {true, false, false}, Outcome::TransferFailed, 0},
+        {"only the replies heard until the close",
+         {false, false, true},
+         Outcome::TransferFailed,
+         0},
+        {"no rule at all", {false, false, false}, Outcome::Success, FalseSuccess},
     };
     TempDir scratch;
     for (const Case& c : cases) {
         const RunReport report =
             runOne(held, scratch.file("version.tmp"), nullptr, PlantedFaults{.ledger = c.ledger});
+        EXPECT_EQ(report.outcome, c.outcome) << c.name << ": ended " << outcomeName(report.outcome);
         EXPECT_EQ(report.broken, c.broken)
             << c.name << ": broke " << ruleNames(report.broken) << ", ended "
             << outcomeName(report.outcome) << " showing \"" << report.shown << "\"";

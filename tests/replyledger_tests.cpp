@@ -42,6 +42,9 @@ Event quiet() {
 constexpr std::uint64_t Wire = 5620;
 // The device's programming time before its ACK.
 constexpr std::uint64_t Program = 38'000;
+// How long the line must be quiet before what is owed is let go of.
+constexpr std::uint32_t Short = protocol::OwedReplyQuietMs;
+constexpr std::uint32_t Late = protocol::LateReplyLimitMs;
 
 }  // namespace
 
@@ -51,7 +54,8 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
         std::vector<Event> events;
         std::optional<unsigned> acknowledged;  // the frame an ACK could only have come from
         unsigned owed;
-        bool unmatched = false;  // an ACK came that no write could have drawn
+        std::uint32_t quietMs = Short;  // how long the line must be quiet to let go of them
+        bool unmatched = false;         // an ACK came that no write could have drawn
         LedgerRules rules{};
     };
     const Case cases[] = {
@@ -60,14 +64,16 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
          {write(1, 0), hear({A}, Wire - 1)},
          std::nullopt,
          1,
+         Short,
          true},
         {"the same with the wire-time rule off",
          {write(1, 0), hear({A}, Wire - 1)},
          1,
          0,
+         Short,
          false,
          {.wireTime = false}},
-        {"two ACKs for one write", {write(1, 0), hear({A, A}, Wire + Program)}, 1, 0, true},
+        {"two ACKs for one write", {write(1, 0), hear({A, A}, Wire + Program)}, 1, 0, Short, true},
         {"a stray byte like a NAK beside the frame's ACK",
          {write(1, 0), hear({N, 0x3F, A}, Wire + Program)},
          1,
@@ -93,6 +99,7 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
          {write(1, 0), write(1, 1'000'000), hear({A}, 1'900'000), quiet(), hear({A}, 2'300'000)},
          1,
          0,
+         Short,
          true},
         // A first transfer wrote block 1 three times and heard nothing; the second writes it
         // once. Its ACKs come in a burst: the first three may be the first transfer's.
@@ -100,7 +107,8 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
          {write(1, 0), write(1, 1'000'000), write(1, 2'000'000), newTransfer(), write(1, 3'000'000),
           hear({A, A, A}, 3'500'000)},
          std::nullopt,
-         1},
+         1,
+         Late},
         {"stale ACKs in a burst, then the frame's own",
          {write(1, 0), write(1, 1'000'000), write(1, 2'000'000), newTransfer(), write(1, 3'000'000),
           hear({A, A, A}, 3'500'000), hear({A}, 3'500'011)},
@@ -111,6 +119,7 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
           hear({A, A, A}, 3'500'000)},
          1,
          0,
+         Short,
          true,
          {.keptOverTransfers = false}},
         // The same frame number of an earlier transfer is another frame: the device took the
@@ -118,7 +127,8 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
         {"an ACK the last transfer's write of the same block may have drawn",
          {write(1, 0), newTransfer(), write(1, 1'000'000), hear({A}, 1'100'000)},
          std::nullopt,
-         1},
+         1,
+         Late},
     };
     for (const Case& c : cases) {
         const PlantedLedgerRules rules(c.rules);
@@ -147,33 +157,54 @@ TEST(ReplyLedger, HoldsEachReplyToAWriteThatCouldHaveDrawnIt) {
         }
         std::optional<unsigned> acknowledged;
         for (unsigned frame = 1; frame <= 2; ++frame) {
-            if (ledger.acknowledged(frame)) {
+            if (ledger.acknowledgements(frame) > 0) {
                 acknowledged = frame;
             }
         }
         EXPECT_EQ(acknowledged, c.acknowledged) << c.name;
         EXPECT_EQ(ledger.owed(), c.owed) << c.name;
+        if (c.owed > 0) {
+            EXPECT_EQ(ledger.quietNeededMs(), c.quietMs) << c.name;
+        }
         EXPECT_EQ(unmatched, c.unmatched) << c.name;
     }
 }
 
-// What is heard, and a write's last byte on the wire, keep the line from being quiet.
-TEST(ReplyLedger, LineIsQuietSinceTheLastByteOrTheLastWriteOnTheWire) {
+// What is heard, and a write's last byte on the wire, keep the line from being quiet. An owed
+// write let go of after the short quiet (every write heard an answer) stays doubtful until it can
+// no longer draw a reply; one let go of after the late limit (a write heard nothing) does not.
+TEST(ReplyLedger, WritesLetGoOfAfterTheShortQuietStayDoubtfulUntilTheLateLimit) {
+    const std::uint8_t nak[] = {N};
+    const std::uint8_t ack[] = {A};
+    const std::uint8_t noise[] = {0x3F};
     ReplyLedger ledger;
     ledger.opened();
     ledger.transferStarting();
-    ledger.wrote(1, 1'000, protocol::BlockFrameSize);
-    EXPECT_EQ(ledger.quietSinceUs(), 1'000 + protocol::wireTimeUs(protocol::BlockFrameSize));
-    const std::uint8_t noise[] = {0x3F};
-    ledger.heard(noise, 1, 90'000);
-    EXPECT_EQ(ledger.quietSinceUs(), 90'000u);
-    ledger.heard(noise, 0, 95'000);  // an empty read is no byte
-    EXPECT_EQ(ledger.quietSinceUs(), 90'000u);
-    // A settlement by quiet that lets go of an owed write is remembered until the next open.
+    ledger.wrote(1, 0, protocol::BlockFrameSize);
+    EXPECT_EQ(ledger.quietSinceUs(), Wire);
+    ledger.heard(nak, 1, Wire + 500);
+    ledger.wrote(1, 510'000, protocol::BlockFrameSize);
+    ledger.heard(ack, 1, 510'000 + Wire + Program);
+    ledger.heard(noise, 1, 600'000);
+    ledger.heard(noise, 0, 650'000);  // an empty read is no byte
+    EXPECT_EQ(ledger.quietSinceUs(), 600'000u);
+    ASSERT_EQ(ledger.owed(), 1u);
+    ASSERT_EQ(ledger.quietNeededMs(), Short);
     EXPECT_FALSE(ledger.settledByQuiet());
     ledger.settleByQuiet();
-    EXPECT_TRUE(ledger.settledByQuiet());
     EXPECT_EQ(ledger.owed(), 0u);
+    EXPECT_TRUE(ledger.settledByQuiet());
+    const std::uint64_t lateUs = std::uint64_t{Late} * 1000;
+    EXPECT_EQ(ledger.doubtful(900'000), 1u);
+    EXPECT_EQ(ledger.doubtful(510'000 + lateUs - 1), 1u);
+    EXPECT_EQ(ledger.doubtful(510'000 + lateUs), 0u);
+
     ledger.opened();
-    EXPECT_FALSE(ledger.settledByQuiet());
+    ledger.transferStarting();
+    ledger.wrote(1, 0, protocol::BlockFrameSize);
+    ledger.wrote(1, 1'000'000, protocol::BlockFrameSize);
+    ledger.heard(ack, 1, 1'900'000);
+    ASSERT_EQ(ledger.quietNeededMs(), Late);
+    ledger.settleByQuiet();
+    EXPECT_EQ(ledger.doubtful(1'900'000), 0u);
 }

@@ -291,6 +291,63 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
     }
 }
 
+// The last code block written twice, its ACK taken, then the vector block, which the device
+// never answers. A reply owed to block 91's second write, coming late, must not be taken for the
+// vector block's: the transfer fails. Beside them, the same refusal with a device that answers
+// the vector block: written once more as long as block 91's doubtful write could still send a
+// stale ACK, then a success.
+TEST(Transfer, LateReplyOfTheLastCodeBlockIsNeverTakenForTheVectorBlocks) {
+    struct Case {
+        const char* name;
+        std::set<unsigned> lateFrames;  // 1.9 s late
+        std::set<unsigned> refusedFrames;
+        std::vector<std::uint8_t> strayAfterBlock91;  // 10 ms after its first copy
+        unsigned silentFromFrame;
+        bool completed;
+        unsigned framesReceived;
+    };
+    const Case cases[] = {
+        // Found by the fault campaign (seed 496311976): no reply in time, block 91 again.
+        {"block 91 late twice, the vector block unanswered", {91, 92}, {}, {}, 93, false, 0},
+        {"a stray NAK before block 91's late ACK, the second copy late too, the vector block "
+         "unanswered",
+         {91, 92},
+         {},
+         {protocol::Nak},
+         93,
+         false,
+         0},
+        {"block 91 refused once, the vector block answered", {}, {91}, {}, 0, true, 94},
+    };
+    for (const ReadMode mode : {ReadMode::Early, ReadMode::Strict}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(readModeName(mode));
+            VirtualClock clock;
+            VirtualZelmark device(clock);
+            device.readMode = mode;
+            device.device().faults.lateReply.atFrames = c.lateFrames;
+            device.device().faults.lateDelayMs = 1900;
+            device.device().faults.nak.atFrames = c.refusedFrames;
+            device.device().faults.silentFromFrame = c.silentFromFrame;
+            device.onBlockFrame = [&](unsigned frame) {
+                if (frame == 91 && !c.strayAfterBlock91.empty()) {
+                    device.strayFromDevice(c.strayAfterBlock91, 10'000);
+                }
+            };
+            DeviceLink link(device, clock, embeddedImage());
+            CountingObserver observer;
+            const TransferResult result = openAndSend(link, observer);
+            EXPECT_EQ(result.outcome == TransferOutcome::Completed, c.completed) << c.name;
+            EXPECT_EQ(device.flashEquals(embeddedImage()), c.completed) << c.name;
+            if (c.completed) {
+                EXPECT_EQ(device.device().stats().framesReceived, c.framesReceived) << c.name;
+            } else {
+                EXPECT_EQ(result.progress.frame, TransferFrameCount) << c.name;
+            }
+        }
+    }
+}
+
 // Block 5 is refused once, so its second write may still owe a reply when its ACK comes, and
 // bytes that are no answer keep coming every 100 ms: the line never falls quiet, nothing tells
 // a late reply from the next block's, and block 6 never goes out.

@@ -74,6 +74,7 @@ const Texts Usage{
         "       kan læses, eller ikke det antal --expect siger)\n"
         "  10   intet sendt: den kontrollerede enhed forsvandt, eller en anden svarede i dens\n"
         "       sted (begge nævnes)\n"
+        "  11   overførslen fejlede: enhedens svar kunne ikke knyttes til de sendte blokke\n"
         "  130  afbrudt (Ctrl-C, en lukket terminal, eller bekræftelsen afvist)\n",
     .english =
         "Usage: zelmark-flash [--port PATH... | --simulate[=PRESET]... | --device N...] [--all]\n"
@@ -147,6 +148,7 @@ const Texts Usage{
         "       cannot be read, or not the count --expect names)\n"
         "  10   nothing sent: the device checked went away, or another answered in its place\n"
         "       (both are named)\n"
+        "  11   the transfer failed: the device's answers could not be matched to the blocks sent\n"
         "  130  interrupted (Ctrl-C, a closed terminal, or the confirmation declined)\n"};
 
 }  // namespace zelmark::flashtext

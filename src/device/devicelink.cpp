@@ -249,10 +249,14 @@ std::optional<DeviceLink::FrameResult> DeviceLink::verdictOn(const Hearing& hear
     if (hearing.unmatched) {
         return FrameResult::RepliesUnclear;
     }
-    if (frame != 0 && ledger_.acknowledged(frame)) {
+    if (frame != 0 && ledger_.acknowledgements(frame) >= acknowledgementsNeeded(frame)) {
         return FrameResult::Acknowledged;
     }
     return std::nullopt;
+}
+
+unsigned DeviceLink::acknowledgementsNeeded(unsigned frame) const {
+    return frame == TransferFrameCount ? 1 + ledger_.doubtful(clock_.nowUs()) : 1;
 }
 
 std::optional<DeviceLink::FrameResult> DeviceLink::hearQueued(unsigned frame,
@@ -304,7 +308,7 @@ std::optional<DeviceLink::FrameResult> DeviceLink::settleOwedReplies(TransferRes
             break;
         }
         const std::uint64_t quietUs =
-            ledger_.quietSinceUs() + std::uint64_t{OwedReplyQuietMs} * 1000;
+            ledger_.quietSinceUs() + std::uint64_t{ledger_.quietNeededMs()} * 1000;
         if (clock_.nowUs() >= quietUs) {
             ledger_.settleByQuiet();
             break;
@@ -391,13 +395,17 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
                 }
                 break;
             }
-            if (heard.other) {
-                break;  // neither ACK nor NAK: the frame goes out again at once
+            if (heard.other || ledger_.acknowledgements(frame) > 0) {
+                // Neither ACK nor NAK, or the vector block's ACK while doubtful writes may
+                // still send a stale one: the frame goes out again at once.
+                break;
             }
             // Only ACKs an earlier write may have drawn: this write's own may still come.
         }
     }
-    return FrameResult::NoAcknowledge;
+    // Acknowledged, but never more often than the doubtful writes could have been.
+    return ledger_.acknowledgements(frame) > 0 ? FrameResult::RepliesUnclear
+                                               : FrameResult::NoAcknowledge;
 }
 
 std::optional<DeviceLink::FrameResult> DeviceLink::confirmLastFrame(TransferResult& result) {

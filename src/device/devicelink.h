@@ -153,6 +153,9 @@ private:
     Hearing hear(std::uint32_t count, TransferResult& result);
     // What the bytes heard mean for the frame on its way: acknowledged, unclear, or nothing yet.
     std::optional<FrameResult> verdictOn(const Hearing& hearing, unsigned frame) const;
+    // The ACKs a frame needs: one, and for the vector block, which makes the success, one more
+    // for each doubtful write that may yet send a stale ACK.
+    unsigned acknowledgementsNeeded(unsigned frame) const;
     // Hears what is queued before a write, in a bounded number of reads.
     std::optional<FrameResult> hearQueued(unsigned frame, TransferResult& result);
     // Hears the line for ms (the pause after a refusal, or the one before the close), the pause

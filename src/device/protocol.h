@@ -31,21 +31,29 @@ constexpr std::uint64_t wireTimeUs(std::uint64_t bytes) {
     return bytes * BitsPerByte * 1'000'000 / BaudRate;
 }
 
-// Replies. ACK and NAK carry no frame number, and a reply may come seconds after its write (the
+// Replies. ACK and NAK carry no frame number, and a reply may come long after its write (the
 // device's answers can queue behind bytes it is still sending). The device answers the frames in
 // the order they reached it, each at most once, and only the device sends ACK: a stray byte on
 // the line may look like a NAK, never like an ACK. So every write that may have reached the
 // device is owed one reply for the whole exchange, and an ACK counts for a frame only when no
 // write of another frame could have drawn it. A frame written more than once (after a NAK, a
-// byte that was neither, or no reply in time) may still be owed a reply when its ACK comes. The
-// next frame goes out, and the vector block's ACK makes a success, only once every write has
-// had its ACK or the line has been quiet for OwedReplyQuietMs since the last write and the last
-// byte heard: a reply queued behind another comes within the device's programming time (tens of
-// milliseconds) of it, and a quarter second is several of those while costing a refused frame
-// less than half its refusal pause.
+// byte that was neither, or no reply in time) may still be owed a reply when its ACK comes, and
+// the next frame goes out only once every write has had its ACK or the line has been quiet long
+// enough, since the last write and the last byte heard, for none to be coming:
+//
+// - OwedReplyQuietMs when every write heard an answer (a NAK, a byte that was neither): one is
+//   owed only if that answer was a stray byte hiding the device's own, late; a reply queued
+//   behind another comes within the device's programming time (tens of milliseconds) of it, and
+//   a quarter second is several of those while costing a refused frame less than half its pause.
+//   Such writes stay doubtful for LateReplyLimitMs: the vector block makes a success only with
+//   one ACK more than there are doubtful writes, each of which may yet send a stale ACK.
+// - LateReplyLimitMs when a write heard nothing before it was written again: its reply may be
+//   late. The device answers a write within this long, programming included, even when slow.
 inline constexpr std::uint32_t OwedReplyQuietMs = 250;
+inline constexpr std::uint32_t LateReplyLimitMs = 2000;
 // A line that keeps bringing bytes never settles: after this long the replies cannot be told
-// apart, and the transfer fails rather than guess.
+// apart, and the transfer fails rather than guess. Longer than the late limit, so that a late
+// reply with the line's bytes around it can still settle.
 inline constexpr std::uint32_t OwedReplyWaitLimitMs = 5000;
 
 // Waits block in slices no longer than this and let the window process messages between them.

@@ -41,12 +41,14 @@ PlantedLedgerRules::~PlantedLedgerRules() {
 
 ReplyLedger::ReplyLedger() : rules_(currentRules()) {
     writes_.reserve(ExpectedWrites);
+    doubtfulStarts_.reserve(ExpectedWrites);
 }
 
 void ReplyLedger::opened() {
     transfer_ = 0;
     writes_.clear();
     acks_ = 0;
+    doubtfulStarts_.clear();
     credited_ = {};
     lastHeardUs_ = 0;
     lastWriteOnWireUs_ = 0;
@@ -64,7 +66,7 @@ void ReplyLedger::transferStarting() {
 void ReplyLedger::wrote(unsigned frame, std::uint64_t startUs, std::uint32_t bytes) {
     const std::uint64_t onWireUs = startUs + protocol::wireTimeUs(bytes);
     lastWriteOnWireUs_ = std::max(lastWriteOnWireUs_, onWireUs);
-    writes_.push_back({transfer_, frame, rules_.wireTime ? onWireUs : startUs});
+    writes_.push_back({transfer_, frame, startUs, rules_.wireTime ? onWireUs : startUs});
 }
 
 std::size_t ReplyLedger::answerableBy(std::uint64_t readUs) const {
@@ -93,7 +95,9 @@ void ReplyLedger::countAck(std::uint64_t readUs, Hearing& hearing) {
                         return w.transfer == earliest.transfer && w.frame == earliest.frame;
                     });
     if (oneFrame) {
-        credited_ = {earliest.transfer, earliest.frame};
+        const bool again =
+            credited_.transfer == earliest.transfer && credited_.frame == earliest.frame;
+        credited_ = {earliest.transfer, earliest.frame, again ? credited_.acks + 1 : 1};
     }
     if (answerable == first + 1) {
         // Exactly one write could have drawn it: every write up to it has had its reply, since
@@ -107,6 +111,9 @@ Hearing ReplyLedger::heard(const std::uint8_t* bytes, std::uint32_t count, std::
     Hearing hearing;
     if (count > 0) {
         lastHeardUs_ = std::max(lastHeardUs_, readUs);
+        if (!writes_.empty()) {
+            writes_.back().heardAfter = true;
+        }
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         if (bytes[i] == protocol::Ack) {
@@ -120,20 +127,44 @@ Hearing ReplyLedger::heard(const std::uint8_t* bytes, std::uint32_t count, std::
     return hearing;
 }
 
-bool ReplyLedger::acknowledged(unsigned frame) const {
-    return credited_.transfer == transfer_ && credited_.frame == frame && transfer_ != 0;
+unsigned ReplyLedger::acknowledgements(unsigned frame) const {
+    const bool current = credited_.transfer == transfer_ && credited_.frame == frame;
+    return current && transfer_ != 0 ? credited_.acks : 0;
 }
 
 std::uint64_t ReplyLedger::quietSinceUs() const {
     return std::max(lastHeardUs_, lastWriteOnWireUs_);
 }
 
+std::uint32_t ReplyLedger::quietNeededMs() const {
+    const bool mayBeLate =
+        std::any_of(writes_.begin(), writes_.end(), [](const Write& w) { return !w.heardAfter; });
+    return mayBeLate ? protocol::LateReplyLimitMs : protocol::OwedReplyQuietMs;
+}
+
 void ReplyLedger::settleByQuiet() {
+    const std::uint64_t limitUs = std::uint64_t{protocol::LateReplyLimitMs} * 1000;
+    std::erase_if(doubtfulStarts_,
+                  [&](std::uint64_t startUs) { return startUs + limitUs <= lastHeardUs_; });
     if (owed() > 0) {
         settledByQuiet_ = true;
+        if (quietNeededMs() == protocol::OwedReplyQuietMs) {
+            // Which of the writes is owed is not known: the latest ones are the ones that stay
+            // doubtful longest.
+            for (auto w = writes_.end() - owed(); w != writes_.end(); ++w) {
+                doubtfulStarts_.push_back(w->startUs);
+            }
+        }
     }
     writes_.clear();
     acks_ = 0;
+}
+
+unsigned ReplyLedger::doubtful(std::uint64_t nowUs) const {
+    const std::uint64_t limitUs = std::uint64_t{protocol::LateReplyLimitMs} * 1000;
+    return static_cast<unsigned>(
+        std::count_if(doubtfulStarts_.begin(), doubtfulStarts_.end(),
+                      [&](std::uint64_t startUs) { return startUs + limitUs > nowUs; }));
 }
 
 }  // namespace zelmark

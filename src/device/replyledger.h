@@ -42,16 +42,22 @@ public:
     // The bytes of a read that returned at readUs.
     Hearing heard(const std::uint8_t* bytes, std::uint32_t count, std::uint64_t readUs);
 
-    // Whether an ACK came that only a write of this frame of the current transfer could have
+    // How many ACKs came that only writes of this frame of the current transfer could have
     // drawn.
-    bool acknowledged(unsigned frame) const;
+    unsigned acknowledgements(unsigned frame) const;
     // How many writes may still draw a reply.
     unsigned owed() const { return static_cast<unsigned>(writes_.size()) - acks_; }
     // Since when the line has been quiet: the last byte heard, or the moment the last write's
     // bytes were all on the wire, whichever came later.
     std::uint64_t quietSinceUs() const;
-    // The line has been quiet long enough: no reply still owed is taken to come.
+    // How long the line must be quiet before no owed reply is taken to come: short when every
+    // write heard an answer, long when one heard nothing and its reply may simply be late.
+    std::uint32_t quietNeededMs() const;
+    // The line has been quiet that long: no reply still owed is taken to come. Owed writes that
+    // each heard an answer are let go of as doubtful: each may yet send a stale ACK.
     void settleByQuiet();
+    // The writes let go of as doubtful that could still draw a reply at nowUs.
+    unsigned doubtful(std::uint64_t nowUs) const;
     // Whether a settlement by quiet has let go of a write still owed since the device was
     // opened: what was credited since rests on it.
     bool settledByQuiet() const { return settledByQuiet_; }
@@ -61,11 +67,14 @@ private:
     struct Write {
         unsigned transfer;
         unsigned frame;
+        std::uint64_t startUs;
         std::uint64_t answerableFromUs;  // the earliest its reply can be read
+        bool heardAfter = false;         // a byte came while it was the last write
     };
     struct Credit {
         unsigned transfer = 0;
         unsigned frame = 0;
+        unsigned acks = 0;
     };
 
     // The ACK just counted: which writes could have drawn it, whether they all carry one frame,
@@ -75,9 +84,10 @@ private:
 
     LedgerRules rules_;
     unsigned transfer_ = 0;
-    std::vector<Write> writes_;  // the writes since the last settlement, in order
-    unsigned acks_ = 0;          // ACKs heard since the last settlement
-    Credit credited_;            // the last frame an ACK could only have come from
+    std::vector<Write> writes_;                  // the writes since the last settlement, in order
+    unsigned acks_ = 0;                          // ACKs heard since the last settlement
+    std::vector<std::uint64_t> doubtfulStarts_;  // when each doubtful write began
+    Credit credited_;                            // the last frame ACKs could only have come from
     std::uint64_t lastHeardUs_ = 0;
     std::uint64_t lastWriteOnWireUs_ = 0;
     bool settledByQuiet_ = false;
