@@ -16,8 +16,9 @@ echo "# arm64: zelmark-flash for arm64 under qemu-user, the devices native (with
 scripts/build-arm64.sh
 build/bench/zelmark-realtime-bench --emulated /usr/bin/qemu-aarch64 build-arm64/src/cli/zelmark-flash \
     build/src/cli/zelmark-flash || echo "arm64: over its bound, see above"
-echo "# fault campaign (virtual clock; a run that breaks a rule is listed with its seed)"
-build/tools/campaign/zelmark-campaign --runs 100000 --seed 1 || echo "campaign: rules broken, see above"
+echo "# fault campaign on 100000 seeds no run has seen (virtual clock; a run that breaks a rule is
+# listed with its seed and the command that replays it)"
+scripts/campaign.sh --fresh 1 || echo "campaign: rules broken, see above"
 echo "# fuzzing, three minutes each"
 scripts/fuzz.sh --seconds 180
 echo "# Windows, under wine"
