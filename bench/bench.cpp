@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "devicelink.h"
+#include "drivenlink.h"
 #include "protocol.h"
 #include "virtualzelmark.h"
 #include "windowcore.h"
@@ -28,7 +28,7 @@ Figures run(double nakProbability) {
     VirtualZelmark device(clock);
     device.device().faults.nak.probability = nakProbability;
     device.device().faults.seed = 11;  // a seed under which the device NAKs one frame of the 92
-    DeviceLink link(device, clock, embeddedImage());
+    DrivenLink link(device, clock, embeddedImage());
     TransferObserver observer;
     const std::uint64_t start = clock.nowUs();
     link.open();  // as the device is held open from its check
@@ -52,7 +52,7 @@ Figures run(double nakProbability) {
 double querySeconds() {
     VirtualClock clock;
     VirtualZelmark device(clock);
-    DeviceLink link(device, clock, embeddedImage());
+    DrivenLink link(device, clock, embeddedImage());
     MemoryReplyStore reply;
     const std::uint64_t start = clock.nowUs();
     if (link.queryInformation(reply) != QueryOutcome::Read || link.verdict() != Verdict::Ready) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "devicelink.h"
+#include "drivenlink.h"
 #include "protocol.h"
 
 namespace zelmark::fuzz {
@@ -20,7 +20,7 @@ std::optional<Verdict> queryVerdict(const std::vector<std::uint8_t>& reply,
     shape.recordLength = 0;
     shape.splitSizes = delivery.pieces;
     shape.splitGapUs = delivery.gapUs;
-    DeviceLink link(device, clock, embeddedImage());
+    DrivenLink link(device, clock, embeddedImage());
     try {
         if (link.queryInformation(store) != QueryOutcome::Read) {
             std::abort();  // the device is attached and opens: nothing else may come back

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "campaignrun.h"
-#include "devicelink.h"
+#include "drivenlink.h"
 #include "faultybus.h"
 #include "protocol.h"
 #include "virtualbus.h"
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.device().faults = schedule.transfer;
     device.shortWrites = schedule.shortWrites;
     FaultyBus bus(devices, 0, FaultyBus::NoStranger, clock, schedule);
-    DeviceLink link(bus, clock, embeddedImage());
+    DrivenLink link(bus, clock, embeddedImage());
     TransferObserver observer;
     link.open();  // as the device is held open from its check
     const TransferResult result = link.sendFirmware(observer);

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "devicelink.h"
+#include "drivenlink.h"
 #include "scriptedusb.h"
 #include "tempdir.h"
 #include "virtualzelmark.h"
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t first) {
 struct CaptureFixture : ::testing::Test {
     VirtualClock clock;
     ScriptedUsb usb{clock};
-    DeviceLink link{usb, clock, embeddedImage()};
+    DrivenLink link{usb, clock, embeddedImage()};
     TempDir dir;
     FileReplyStore store{dir.file("version.tmp").string()};
 
@@ -111,7 +111,7 @@ TEST(CaptureReadings, QueryTakesTheDevicesTimeWhateverTheReadsDo) {
             device.emptyReads = c.emptyReads;
             device.device().infoReply.splitSizes = c.pieces;
             device.device().identity.serial = 4242;
-            DeviceLink link(device, clock, embeddedImage());
+            DrivenLink link(device, clock, embeddedImage());
             MemoryReplyStore store;
             ASSERT_EQ(link.queryInformation(store), QueryOutcome::Read);
             EXPECT_EQ(store.bytes(), device.device().informationReply());
@@ -133,7 +133,7 @@ TEST(CaptureReadings, QueryTakesTheDevicesTimeWhateverTheReadsDo) {
 TEST(Capture, EmptiesAnExistingFileEvenWhenNothingArrives) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
-    DeviceLink link(usb, clock, embeddedImage());
+    DrivenLink link(usb, clock, embeddedImage());
     TempDir dir;
     TempDir::write(dir.file("version.tmp"), bytes(50, 0));
     FileReplyStore store(dir.file("version.tmp").string());
@@ -149,7 +149,7 @@ TEST(Capture, FailingQueuePollEndsNormallyWithAnEmptyFile) {
     ScriptedUsb usb(clock);
     usb.queueStatus = SiIoFailed;
     usb.replies = {bytes(20, 0)};
-    DeviceLink link(usb, clock, embeddedImage());
+    DrivenLink link(usb, clock, embeddedImage());
     TempDir dir;
     FileReplyStore store(dir.file("version.tmp").string());
     EXPECT_NO_THROW(link.CaptureReply(store));
@@ -161,7 +161,7 @@ TEST(Capture, LongReplyIsReadInPiecesOfAtMost4096) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
     usb.replies = {bytes(5000, 0)};
-    DeviceLink link(usb, clock, embeddedImage());
+    DrivenLink link(usb, clock, embeddedImage());
     MemoryReplyStore store;
     link.setTimeouts(1500, 1500);
     link.CaptureReply(store);
@@ -173,7 +173,7 @@ TEST(Capture, WaitsInShortSlicesAndKeepsTheWindowAlive) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
     int pumps = 0;
-    DeviceLink link(usb, clock, embeddedImage(), LinkHooks{[&] { ++pumps; }, {}});
+    DrivenLink link(usb, clock, embeddedImage(), LinkHooks{[&] { ++pumps; }, {}});
     MemoryReplyStore store;
     link.CaptureReply(store);
     // Five seconds of waiting in slices of at most 10 ms, with the window served between them.
@@ -183,7 +183,7 @@ TEST(Capture, WaitsInShortSlicesAndKeepsTheWindowAlive) {
 TEST(Capture, StopsWaitingWhenAskedToStop) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
-    DeviceLink link(usb, clock, embeddedImage(),
+    DrivenLink link(usb, clock, embeddedImage(),
                     LinkHooks{{}, [&] { return clock.nowMs() >= 100; }});
     MemoryReplyStore store;
     link.CaptureReply(store);
@@ -193,7 +193,7 @@ TEST(Capture, StopsWaitingWhenAskedToStop) {
 TEST(Capture, FileThatCannotBeCreatedRaisesIoError) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
-    DeviceLink link(usb, clock, embeddedImage());
+    DrivenLink link(usb, clock, embeddedImage());
     FileReplyStore store("/nonexistent-directory/version.tmp");
     EXPECT_THROW(link.CaptureReply(store), IoError);
 }
@@ -220,7 +220,7 @@ TEST(Capture, EndlessRepliesAreCutOff) {
         VirtualClock clock;
         VirtualZelmark device(clock);
         c.shape(device.device().infoReply);
-        DeviceLink link(device, clock, embeddedImage());
+        DrivenLink link(device, clock, embeddedImage());
         MemoryReplyStore store;
         try {
             link.queryInformation(store);

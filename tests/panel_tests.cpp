@@ -50,7 +50,7 @@ TEST(VirtualDevicePanel, KnobsReachTheDeviceAndTheLiveViewFollowsIt) {
     panel.refresh();
     EXPECT_EQ(version->value(), 105);
     ASSERT_EQ(road.check(reply), QueryOutcome::Read);
-    EXPECT_EQ(road.link().deviceInfo().currentVersion, 105);
+    EXPECT_EQ(road.deviceInfo().currentVersion, 105);
 
     // The cable is pulled at the chosen block; the toggle shows it and the knob keeps its value
     // for the next attempt.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "devicelink.h"
+#include "drivenlink.h"
 #include "scriptedusb.h"
 #include "tempdir.h"
 #include "testimages.h"
@@ -13,7 +13,7 @@ namespace {
 struct QueryFixture : ::testing::Test {
     VirtualClock clock;
     VirtualZelmark device{clock};
-    DeviceLink link{device, clock, embeddedImage()};
+    DrivenLink link{device, clock, embeddedImage()};
     MemoryReplyStore reply;
 };
 
@@ -53,7 +53,7 @@ TEST_F(QueryFixture, ExchangeOrderAndTiming) {
         usb.replies.push_back(
             {0x11, 0x22, 0xCC, 0x0C, 0x1A, 0x34, 0x12, 0, 0, 0, 0x68, 0x00, 0, 0, 1, 100, 0, 0, 0});
     };
-    DeviceLink scripted(usb, clock, embeddedImage());
+    DrivenLink scripted(usb, clock, embeddedImage());
     ASSERT_EQ(scripted.queryInformation(reply), QueryOutcome::Read);
     EXPECT_EQ(usb.writes.at(0), (std::vector<std::uint8_t>{0x78, 0x87, 0x09, 0xF6, 0, 0, 0, 0}));
     EXPECT_EQ(usb.baudRate, 921600u);
@@ -144,7 +144,7 @@ TEST(QueryDelivery, TheRecordIsReadWholeHoweverTheReplyArrives) {
         if (c.leadingBytes > 0) {
             shape.leading.assign(c.leadingBytes, 0x55);
         }
-        DeviceLink link(device, clock, embeddedImage());
+        DrivenLink link(device, clock, embeddedImage());
         MemoryReplyStore reply;
         ASSERT_EQ(link.queryInformation(reply), QueryOutcome::Read) << c.name;
         EXPECT_EQ(reply.bytes(), device.device().informationReply()) << c.name;
@@ -185,7 +185,7 @@ TEST(QueryDelivery, DeviceThatGoesAwayDuringTheQueryIsGone) {
                 device.unplug();
             }
         };
-        DeviceLink link(device, clock, embeddedImage(), LinkHooks{pullOnceBytesArrived, {}});
+        DrivenLink link(device, clock, embeddedImage(), LinkHooks{pullOnceBytesArrived, {}});
         EXPECT_EQ(link.queryInformation(reply), QueryOutcome::DeviceGone) << c.name;
         EXPECT_EQ(reply.bytes().size(), c.afterFirstPiece ? 10u : 0u) << c.name;
         EXPECT_FALSE(device.isOpen()) << c.name;

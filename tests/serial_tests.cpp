@@ -53,8 +53,8 @@ TEST_F(SerialFixture, QueryAndUpdateThroughTheSerialLayer) {
     EXPECT_EQ(count, 1u);
     MemoryReplyStore reply;
     ASSERT_EQ(road->check(reply), QueryOutcome::Read);
-    EXPECT_EQ(road->link().deviceInfo().serial, 1234);
-    EXPECT_EQ(road->link().verdict(), Verdict::Ready);
+    EXPECT_EQ(road->deviceInfo().serial, 1234);
+    EXPECT_EQ(road->verdict(), Verdict::Ready);
 
     const TransferResult result = update();
     EXPECT_EQ(result.outcome, TransferOutcome::Completed);
@@ -73,9 +73,9 @@ TEST_F(SerialFixture, ReplyInSmallPiecesIsReadWhole) {
     MemoryReplyStore reply;
     ASSERT_EQ(road->check(reply), QueryOutcome::Read);
     EXPECT_EQ(reply.bytes(), pty.device().informationReply());
-    EXPECT_EQ(road->link().deviceInfo().model, 3099);
-    EXPECT_EQ(road->link().deviceInfo().serial, 8721);
-    EXPECT_EQ(road->link().verdict(), Verdict::WrongModel);
+    EXPECT_EQ(road->deviceInfo().model, 3099);
+    EXPECT_EQ(road->deviceInfo().serial, 8721);
+    EXPECT_EQ(road->verdict(), Verdict::WrongModel);
 }
 
 TEST_F(SerialFixture, NakAndLostReplyAreRecovered) {

@@ -293,8 +293,8 @@ TEST_P(StandInReadings, WholeUpdateLeavesTheImageInTheFlash) {
         MemoryReplyStore store;
 
         ASSERT_EQ(road.check(store), QueryOutcome::Read);
-        EXPECT_EQ(road.link().deviceInfo().model, 3098);
-        EXPECT_EQ(road.link().verdict(), Verdict::Ready);
+        EXPECT_EQ(road.deviceInfo().model, 3098);
+        EXPECT_EQ(road.verdict(), Verdict::Ready);
 
         TransferObserver observer;
         const TransferResult result = road.update(observer).transfer;
@@ -329,9 +329,9 @@ TEST_P(StandInReadings, RefusingDevicesAreReadRight) {
         CheckedDevice road(library, clock, embeddedImage());
         MemoryReplyStore store;
         ASSERT_EQ(road.check(store), QueryOutcome::Read);
-        EXPECT_EQ(road.link().deviceInfo().model, c.model);
-        EXPECT_EQ(road.link().deviceInfo().updaterVersion, c.updaterVersion);
-        EXPECT_EQ(road.link().verdict(), c.verdict);
+        EXPECT_EQ(road.deviceInfo().model, c.model);
+        EXPECT_EQ(road.deviceInfo().updaterVersion, c.updaterVersion);
+        EXPECT_EQ(road.verdict(), c.verdict);
         expectNoReadWaited();
     }
 }
@@ -349,7 +349,7 @@ TEST_P(StandInReadings, CablePulledDuringTheTransferEndsAsDeviceGone) {
     std::uint32_t count = 1;
     EXPECT_EQ(library.SI_GetNumDevices(&count), SiDeviceNotFound);
     EXPECT_EQ(count, 0u);
-    EXPECT_FALSE(road.link().deviceAttached());
+    EXPECT_FALSE(road.deviceAttached());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, StandInReadings, ::testing::Values("early", "strict"),
@@ -644,15 +644,15 @@ TEST_F(StandInFixture, NewVersionIsReportedAfterAnUpdateAndANewConnection) {
     CheckedDevice road(library, clock, embeddedImage());
     MemoryReplyStore store;
     ASSERT_EQ(road.check(store), QueryOutcome::Read);
-    EXPECT_EQ(road.link().deviceInfo().currentVersion, 104);
+    EXPECT_EQ(road.deviceInfo().currentVersion, 104);
     TransferObserver observer;
     ASSERT_EQ(road.update(observer).transfer.outcome, TransferOutcome::Completed);
     std::ofstream(settings) << "cable=out\n";
-    EXPECT_FALSE(road.link().deviceAttached());
+    EXPECT_FALSE(road.deviceAttached());
     std::ofstream(settings) << "cable=in\n";
-    ASSERT_TRUE(road.link().deviceAttached());
+    ASSERT_TRUE(road.deviceAttached());
     ASSERT_EQ(road.check(store), QueryOutcome::Read);
-    EXPECT_EQ(road.link().deviceInfo().currentVersion, MainVersion(embeddedImage()));
+    EXPECT_EQ(road.deviceInfo().currentVersion, MainVersion(embeddedImage()));
 }
 
 TEST(SiUsbXpLibraryMissing, ReportsWhatIsMissingAndFindsNoDevice) {

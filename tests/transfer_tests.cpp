@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devicelink.h"
+#include "drivenlink.h"
 #include "imageheader.h"
 #include "scriptedusb.h"
 #include "virtualzelmark.h"
@@ -24,7 +24,7 @@ struct CountingObserver : TransferObserver {
 };
 
 // The transfer as the road runs it: on the device held open since its check.
-TransferResult openAndSend(DeviceLink& link, TransferObserver& observer) {
+TransferResult openAndSend(DrivenLink& link, TransferObserver& observer) {
     link.open();
     return link.sendFirmware(observer);
 }
@@ -34,7 +34,7 @@ struct TransferFixture : ::testing::Test {
     VirtualZelmark device{clock};
     CountingObserver observer;
     bool stop = false;
-    DeviceLink link{device, clock, embeddedImage(), LinkHooks{{}, [this] { return stop; }}};
+    DrivenLink link{device, clock, embeddedImage(), LinkHooks{{}, [this] { return stop; }}};
 
     TransferResult run() { return openAndSend(link, observer); }
 };
@@ -49,7 +49,7 @@ TEST(Transfer, CleanUpdateProgramsTheWholeImageInTheDevicesTime) {
         VirtualClock clock;
         VirtualZelmark device(clock);
         device.readMode = mode;
-        DeviceLink link(device, clock, embeddedImage());
+        DrivenLink link(device, clock, embeddedImage());
         CountingObserver observer;
         const TransferResult result = openAndSend(link, observer);
         ASSERT_EQ(result.outcome, TransferOutcome::Completed);
@@ -129,7 +129,7 @@ TEST_F(TransferFixture, FaultsAreRecoveredOrGivenUpNeverReportedAsSuccess) {
             VirtualZelmark caseDevice(caseClock);
             caseDevice.readMode = mode;
             c.inject(caseDevice.device().faults);
-            DeviceLink caseLink(caseDevice, caseClock, embeddedImage());
+            DrivenLink caseLink(caseDevice, caseClock, embeddedImage());
             CountingObserver caseObserver;
             const TransferResult result = openAndSend(caseLink, caseObserver);
             EXPECT_EQ(result.outcome, c.outcome) << c.name;
@@ -201,7 +201,7 @@ TEST(Transfer, LibraryShortWritesAndEmptyReadsAreNeverTakenForAnAnswer) {
         device.readMode = mode;
         device.device().faults.nak.atFrames = refusedFrames;
         reading(device);
-        DeviceLink link(device, clock, embeddedImage());
+        DrivenLink link(device, clock, embeddedImage());
         CountingObserver observer;
         result = openAndSend(link, observer);
         flashHoldsImage = device.flashEquals(embeddedImage()) && observer.counted == 47138u;
@@ -281,7 +281,7 @@ TEST(Transfer, StrayBytesAreNeverCountedAsReplies) {
                     device.strayFromDevice(c.stray, 10'000);
                 }
             };
-            DeviceLink link(device, clock, embeddedImage());
+            DrivenLink link(device, clock, embeddedImage());
             CountingObserver observer;
             const TransferResult result = openAndSend(link, observer);
             EXPECT_EQ(result.outcome, TransferOutcome::Completed) << c.name;
@@ -334,7 +334,7 @@ TEST(Transfer, LateReplyOfTheLastCodeBlockIsNeverTakenForTheVectorBlocks) {
                     device.strayFromDevice(c.strayAfterBlock91, 10'000);
                 }
             };
-            DeviceLink link(device, clock, embeddedImage());
+            DrivenLink link(device, clock, embeddedImage());
             CountingObserver observer;
             const TransferResult result = openAndSend(link, observer);
             EXPECT_EQ(result.outcome == TransferOutcome::Completed, c.completed) << c.name;
@@ -439,7 +439,7 @@ TEST(TransferReplies, EveryByteOfAReadIsHeard) {
                 usb.replies.push_back(reply);
             }
         };
-        DeviceLink link(usb, clock, embeddedImage());
+        DrivenLink link(usb, clock, embeddedImage());
         CountingObserver observer;
         ASSERT_EQ(openAndSend(link, observer).outcome, TransferOutcome::Completed) << c.name;
         ASSERT_EQ(blockOneWrites.size(), c.writesOfFirstBlock) << c.name;
@@ -464,7 +464,7 @@ TEST(TransferReplies, ShortWriteIsWrittenAgainWholeAndNeverCounted) {
             usb.replies.push_back({protocol::Ack});
         }
     };
-    DeviceLink link(usb, clock, embeddedImage());
+    DrivenLink link(usb, clock, embeddedImage());
     CountingObserver observer;
     const TransferResult result = openAndSend(link, observer);
     ASSERT_EQ(result.outcome, TransferOutcome::Completed);
@@ -479,7 +479,7 @@ TEST(TransferReplies, WaitsInSlicesOfAtMostTenMilliseconds) {
     VirtualClock clock;
     ScriptedUsb usb(clock);
     int pumps = 0;
-    DeviceLink link(usb, clock, embeddedImage(), LinkHooks{[&] { ++pumps; }, {}});
+    DrivenLink link(usb, clock, embeddedImage(), LinkHooks{[&] { ++pumps; }, {}});
     CountingObserver observer;
     // The device never answers: ten attempts of one second each, the window served throughout.
     const TransferResult result = openAndSend(link, observer);
@@ -498,7 +498,7 @@ TEST(TransferReplies, GivesUpAtOnceAfterTheLastRefusal) {
             usb.replies.push_back({protocol::Nak});
         }
     };
-    DeviceLink link(usb, clock, embeddedImage());
+    DrivenLink link(usb, clock, embeddedImage());
     CountingObserver observer;
     const TransferResult result = openAndSend(link, observer);
     EXPECT_EQ(result.outcome, TransferOutcome::Failed);

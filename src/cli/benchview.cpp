@@ -378,7 +378,7 @@ Json BenchView::deviceSummary(std::size_t index) const {
     fields["outcome"] = outcome;
     if (nothingSent(result)) {
         fields["checked"] = identityFields(read.identity());
-        if (words::anotherAnsweredInItsPlace(result.inItsPlace)) {
+        if (result.answered == Answerer::Another && result.inItsPlace) {
             fields["answered"] = identityFields(result.inItsPlace->identity());
         }
     }

@@ -289,12 +289,13 @@ int OneDeviceView::transferEnded(const BenchResult& result) {
 int OneDeviceView::notSent(const BenchResult& result) {
     const DeviceIdentity checked = readings_.front().identity();
     report_.set("checked", identityFields(checked));
-    const bool another = words::anotherAnsweredInItsPlace(result.inItsPlace);
+    const bool another = result.answered == Answerer::Another && result.inItsPlace;
     if (another) {
         report_.set("answered", identityFields(result.inItsPlace->identity()));
     }
     report_.set("outcome", "not-sent");
-    const std::string said = words::notSentText(checked, result.inItsPlace, report_.language());
+    const std::string said =
+        words::notSentText(checked, result.answered, result.inItsPlace, report_.language());
     return report_.fail(ExitNotSent, another ? "another-device" : "device-gone",
                         capitalized(said) + ".", report_.text(NotSentFix));
 }

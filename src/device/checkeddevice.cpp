@@ -5,7 +5,7 @@
 namespace zelmark {
 
 CheckedDevice::CheckedDevice(UsbXpress& usb, Clock& clock, ImageBytes image, LinkHooks hooks)
-    : link_(usb, clock, image, std::move(hooks)) {}
+    : link_(usb, clock, image, std::move(hooks)), clock_(clock), image_(image) {}
 
 CheckedDevice::~CheckedDevice() {
     release();
@@ -83,7 +83,8 @@ UpdateResult CheckedDevice::update(TransferObserver& observer, DeviceLink::After
     }
     const DeviceIdentity checked = *identity_;
     DeviceReading again = read();
-    if (again.read() && sameDevice(again.identity(), checked) && held()) {
+    result.answered = whoAnswered(again, checked);
+    if (result.answered == Answerer::Same && held()) {
         result.transfer = link_.sendFirmware(observer, after);
         return result;
     }

@@ -2,9 +2,12 @@
 
 #include <optional>
 
+#include <functional>
+
 #include "deviceidentity.h"
 #include "devicelink.h"
 #include "devicereading.h"
+#include "versioncheck.h"
 
 // One Zelmark on its road: checked (its information read and judged against the image), then
 // updated, then, when asked, its new version read once it has been connected again. Every
@@ -14,15 +17,17 @@
 // The device that answered its check is held open from the check to its last frame. A pulled
 // cable ends the handle, so a device put in the checked one's place can never be reached through
 // it: it gets neither the update command nor a block frame. Who the device is (its identity) is
-// kept from the check on, and decides here alone whether a device that answers later is the one
-// that was checked.
+// kept from the check on; whether a device that answers later is the one that was checked is
+// decided by whoAnswered (devicereading.h) alone. Nothing else of a program reaches the link.
 namespace zelmark {
 
 struct UpdateResult {
     TransferResult transfer;
-    // When nothing was sent (TransferOutcome::NotSent): what was read in the checked device's
-    // place. Not read: the checked device went away and nothing answered; read with another
-    // identity: another device answered in its place (and is now the device of the last check).
+    // What answered where the checked device was: the same device (which got the transfer), or,
+    // when nothing was sent (TransferOutcome::NotSent), nothing, or another device (which is now
+    // the device of the last check).
+    Answerer answered = Answerer::Same;
+    // When nothing was sent: what was read in the checked device's place.
     std::optional<DeviceReading> inItsPlace;
 };
 
@@ -42,6 +47,16 @@ public:
 
     // The device of the last check that was answered; none before one was.
     const std::optional<DeviceIdentity>& identity() const { return identity_; }
+    // The information the last check read, and what SI_Open answered at the last open (why a
+    // device did not open).
+    DeviceInfo deviceInfo() const { return link_.deviceInfo(); }
+    Verdict verdict() const { return link_.verdict(); }
+    SiStatus lastOpenStatus() const { return link_.lastOpenStatus(); }
+    // The bus, as every program asks it: whether a Zelmark is attached, how many are, and
+    // whether the one attached answers.
+    bool deviceAttached() { return link_.deviceAttached(); }
+    std::uint32_t attachedCount() { return link_.attachedCount(); }
+    bool deviceAnswers() { return link_.deviceAnswers(); }
     // Whether the device of the last check is held open for its transfer.
     bool held() const { return link_.isOpen(); }
     // Whether the device held since its check is still there. One whose cable was pulled (its
@@ -62,14 +77,21 @@ public:
     // dead, whatever is attached now), or, when not held, whether no device is attached.
     bool unplugged();
 
-    DeviceLink& link() { return link_; }
-    const DeviceLink& link() const { return link_; }
+    // After an update: waits (up to protocol::ReconnectWaitMs for each) for the updated device to
+    // go and come back, then asks it who it is and which version it runs. Another Zelmark that
+    // comes instead is told to otherConnected, and the wait goes on. The hooks keep the program
+    // alive during the waits and tell when to stop.
+    VersionCheck checkNewVersion(
+        const LinkHooks& hooks,
+        const std::function<void(const DeviceReading&)>& otherConnected = {});
 
 private:
     // The USB serial number of the device the protocol would open now; empty when none is known.
     std::string usbSerialNow();
 
     DeviceLink link_;
+    Clock& clock_;
+    ImageBytes image_;
     std::optional<DeviceIdentity> identity_;
     std::string usbSerial_;  // of the device the last check opened
 };

@@ -69,45 +69,21 @@ class DeviceLink {
 public:
     DeviceLink(UsbXpress& usb, Clock& clock, ImageBytes image, LinkHooks hooks = {});
 
-    // Writes an 8-byte command frame to the open device; the status of its last write.
-    SiStatus SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second);
-    // Copies every byte of the device's reply into the store until the device falls silent.
-    CaptureEnd CaptureReply(ReplyStore& store);
-    // Sets the read and write time-outs; the capture waits for more bytes up to the read time-out.
-    void setTimeouts(std::uint32_t readMs, std::uint32_t writeMs);
-
     // What happens to the device after its information query.
     enum class AfterQuery {
         Close,     // closed, whatever it answered
         HoldIfFit  // kept open for its transfer when the image fits it, else closed
     };
-    // Opens the device, asks for its information, and reads the record back from the store. A
-    // reply without a whole record raises IoError, unless the device went away. The device is
-    // closed before any error leaves, and after the query unless it is held for its transfer.
-    QueryOutcome queryInformation(ReplyStore& store, AfterQuery after = AfterQuery::Close);
-    DeviceInfo deviceInfo() const { return parseInfoRecord(InfoBytes.data()); }
-    Verdict verdict() const { return judge(deviceInfo(), image_); }
-
-    // Sends the image to the device held open since its query. Completed only when every frame,
-    // the vector block included, was acknowledged by a reply that only its own writes could have
-    // drawn; NotOpened when no device is open. The device is closed at the end, unless it is
-    // still there without having acknowledged a frame: it stays open for another try, until the
-    // caller lets go of it; or, when asked, after it took the whole image, for the check of its
-    // new version. The replies still owed are kept from the open to the close, over a transfer
-    // given up and the next one. The program starts every transfer through
-    // CheckedDevice::update, which holds the device from its check.
+    // What happens to the device after a completed transfer.
     enum class AfterTransfer {
         Close,           // closed at the end of a completed transfer
         HoldIfCompleted  // kept open: the device's handle tells when its cable is pulled
     };
-    TransferResult sendFirmware(TransferObserver& observer,
-                                AfterTransfer after = AfterTransfer::Close);
 
-    // The device interface the link talks to.
-    UsbXpress& usb() { return usb_; }
-    // Opens device 0 (the protocol's device), or says why not in lastOpenStatus().
-    bool open();
-    void close();
+    // The information record of the last query, and the verdict on it.
+    DeviceInfo deviceInfo() const { return parseInfoRecord(InfoBytes.data()); }
+    Verdict verdict() const { return judge(deviceInfo(), image_); }
+
     bool isOpen() const { return open_; }
     // What SI_Open answered the last time the link opened the device: why a device did not open.
     SiStatus lastOpenStatus() const { return lastOpenStatus_; }
@@ -125,6 +101,40 @@ public:
     // Whether the attached device answers: its product string can be read, with the short
     // time-outs set first. The window asks this when a device arrives, before it trusts it.
     bool deviceAnswers();
+
+protected:
+    // What sends to the device. Only CheckedDevice, which holds a device from its check to its
+    // last frame, reaches these; tests, benchmarks and fuzz targets that drive the protocol step
+    // by step do so through DrivenLink (drivenlink.h), which no program includes.
+    friend class CheckedDevice;
+
+    // Writes an 8-byte command frame to the open device; the status of its last write.
+    SiStatus SendCommand(std::uint8_t code, std::uint16_t first, std::uint16_t second);
+    // Copies every byte of the device's reply into the store until the device falls silent.
+    CaptureEnd CaptureReply(ReplyStore& store);
+    // Sets the read and write time-outs; the capture waits for more bytes up to the read time-out.
+    void setTimeouts(std::uint32_t readMs, std::uint32_t writeMs);
+
+    // Opens the device, asks for its information, and reads the record back from the store. A
+    // reply without a whole record raises IoError, unless the device went away. The device is
+    // closed before any error leaves, and after the query unless it is held for its transfer.
+    QueryOutcome queryInformation(ReplyStore& store, AfterQuery after = AfterQuery::Close);
+
+    // Sends the image to the device held open since its query. Completed only when every frame,
+    // the vector block included, was acknowledged by a reply that only its own writes could have
+    // drawn; NotOpened when no device is open. The device is closed at the end, unless it is
+    // still there without having acknowledged a frame: it stays open for another try, until the
+    // caller lets go of it; or, when asked, after it took the whole image, for the check of its
+    // new version. The replies still owed are kept from the open to the close, over a transfer
+    // given up and the next one.
+    TransferResult sendFirmware(TransferObserver& observer,
+                                AfterTransfer after = AfterTransfer::Close);
+
+    // The device interface the link talks to.
+    UsbXpress& usb() { return usb_; }
+    // Opens device 0 (the protocol's device), or says why not in lastOpenStatus().
+    bool open();
+    void close();
 
 private:
     enum class WaitResult { Queued, TimedOut, Failed, Stopped };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "deviceidentity.h"
@@ -29,5 +30,18 @@ struct DeviceReading {
     bool read() const { return result == Result::Read; }
     DeviceIdentity identity() const { return DeviceIdentity::of(info, usbSerial); }
 };
+
+// What answered where a device that was checked is looked for again: nothing (no information
+// record was read), the device that was checked, or another.
+enum class Answerer { Nothing, Same, Another };
+
+// The one place that decides it: by the identity read, held against the one checked.
+inline Answerer whoAnswered(const std::optional<DeviceReading>& reading,
+                            const DeviceIdentity& checked) {
+    if (!reading || !reading->read()) {
+        return Answerer::Nothing;
+    }
+    return sameDevice(reading->identity(), checked) ? Answerer::Same : Answerer::Another;
+}
 
 }  // namespace zelmark

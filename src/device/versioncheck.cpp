@@ -1,5 +1,7 @@
 #include "versioncheck.h"
 
+#include "checkeddevice.h"
+
 #include "imageheader.h"
 
 namespace zelmark {
@@ -36,15 +38,13 @@ std::uint64_t inReconnectWait(Clock& clock) {
 
 }  // namespace
 
-VersionCheck checkNewVersion(CheckedDevice& device, Clock& clock, ImageBytes image,
-                             const LinkHooks& hooks,
-                             const std::function<void(const DeviceReading&)>& otherConnected) {
+VersionCheck CheckedDevice::checkNewVersion(
+    const LinkHooks& hooks, const std::function<void(const DeviceReading&)>& otherConnected) {
     VersionCheck check;
-    const std::optional<DeviceIdentity> updated = device.identity();
-    DeviceLink& link = device.link();
+    const std::optional<DeviceIdentity> updated = identity_;
     auto waitFor = [&](const std::function<bool()>& reached, std::uint64_t giveUpUs,
                        VersionCheck::Result late) {
-        switch (waitUntil(reached, clock, giveUpUs, hooks)) {
+        switch (waitUntil(reached, clock_, giveUpUs, hooks)) {
             case Wait::Reached:
                 return true;
             case Wait::TimedOut:
@@ -56,50 +56,50 @@ VersionCheck checkNewVersion(CheckedDevice& device, Clock& clock, ImageBytes ima
         }
         return false;
     };
-    auto attached = [&] { return link.deviceAttached(); };
+    auto attached = [&] { return deviceAttached(); };
     // The device updated and still held goes away when its handle dies, even when another is
     // plugged in at once in its place.
-    const bool gone = waitFor([&] { return device.unplugged(); }, inReconnectWait(clock),
+    const bool gone = waitFor([&] { return unplugged(); }, inReconnectWait(clock_),
                               VersionCheck::Result::NotUnplugged);
-    device.release();
+    release();
     if (!gone) {
         return check;
     }
-    const std::uint64_t giveUpUs = inReconnectWait(clock);
+    const std::uint64_t giveUpUs = inReconnectWait(clock_);
     for (;;) {
         if (!waitFor(attached, giveUpUs, VersionCheck::Result::NotReconnected)) {
             return check;
         }
-        clock.sleepMs(RestartPauseMs);
-        DeviceReading reading = device.read();  // held when the image fits it
+        clock_.sleepMs(RestartPauseMs);
+        DeviceReading reading = read();  // held when the image fits it
         if (hooks.stopRequested && hooks.stopRequested()) {
-            device.release();
+            release();
             check.result = VersionCheck::Result::Stopped;
             return check;
         }
-        if (reading.read() && updated && !sameDevice(reading.identity(), *updated)) {
+        if (updated && whoAnswered(reading, *updated) == Answerer::Another) {
             // Not the device that was updated: named, and waited past until it goes (its handle
             // dies, when it is held).
             check.other = reading.identity();
             if (otherConnected) {
                 otherConnected(reading);
             }
-            const bool left = waitFor([&] { return device.unplugged(); }, giveUpUs,
+            const bool left = waitFor([&] { return unplugged(); }, giveUpUs,
                                       VersionCheck::Result::NotReconnected);
-            device.release();
+            release();
             if (!left) {
                 return check;
             }
             continue;
         }
-        device.release();
+        release();
         check.reading = std::move(reading);
         break;
     }
     if (!check.reading.read()) {
         check.result = VersionCheck::Result::Unreadable;
     } else {
-        check.result = check.reading.info.currentVersion == MainVersion(image)
+        check.result = check.reading.info.currentVersion == MainVersion(image_)
                            ? VersionCheck::Result::Verified
                            : VersionCheck::Result::OtherVersion;
     }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
-#include "checkeddevice.h"
+#include "deviceidentity.h"
 #include "devicereading.h"
-#include "firmwareimage.h"
 
 // After an update: the device restarts into its new program once it has been unplugged and
-// connected again, and then reports the new program's version. The check waits for both and
-// reads the version of the device that was updated, known by its identity wherever it comes
-// back; another Zelmark connected meanwhile is named and waited past.
+// connected again, and then reports the new program's version. The check
+// (CheckedDevice::checkNewVersion) waits for both and reads the version of the device that was
+// updated, known by its identity wherever it comes back; another Zelmark connected meanwhile is
+// named and waited past.
 namespace zelmark {
 
 struct VersionCheck {
@@ -27,12 +26,5 @@ struct VersionCheck {
     // The last Zelmark that was connected in the updated one's place and was not it.
     std::optional<DeviceIdentity> other;
 };
-
-// Waits (up to protocol::ReconnectWaitMs for each) for the updated device to go and come back,
-// then asks it who it is. Another Zelmark that comes instead is told to otherConnected and the
-// wait goes on. The hooks keep the program alive during the waits and tell when to stop.
-VersionCheck checkNewVersion(CheckedDevice& device, Clock& clock, ImageBytes image,
-                             const LinkHooks& hooks,
-                             const std::function<void(const DeviceReading&)>& otherConnected = {});
 
 }  // namespace zelmark

@@ -148,9 +148,10 @@ void UpdateRecorder::updateEnded(const UpdateResult& update) {
     }
     // Both devices by name: the one the verdict was given for, and what answered in its place.
     const DeviceIdentity checked = DeviceIdentity::of(*record_->info, record_->usbSerial);
-    record_->outcome = words::notSentText(checked, update.inItsPlace, LangEnglish) +
-                       " (checked: " + words::identityText(checked, LangEnglish);
-    if (words::anotherAnsweredInItsPlace(update.inItsPlace)) {
+    record_->outcome =
+        words::notSentText(checked, update.answered, update.inItsPlace, LangEnglish) +
+        " (checked: " + words::identityText(checked, LangEnglish);
+    if (update.answered == Answerer::Another && update.inItsPlace) {
         record_->outcome +=
             "; answered: " + words::identityText(update.inItsPlace->identity(), LangEnglish);
     }

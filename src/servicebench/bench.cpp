@@ -312,8 +312,9 @@ void Bench::transfer(std::size_t index, bool verify, BenchResult& result) {
     result.transfer = update.transfer;
     if (update.transfer.outcome == TransferOutcome::NotSent) {
         // Whatever answered in the checked device's place gets nothing.
-        result.outcome = words::anotherAnsweredInItsPlace(update.inItsPlace) ? BenchOutcome::Swapped
-                                                                             : BenchOutcome::Gone;
+        result.outcome =
+            update.answered == Answerer::Another ? BenchOutcome::Swapped : BenchOutcome::Gone;
+        result.answered = update.answered;
         result.inItsPlace = std::move(update.inItsPlace);
     } else {
         result.outcome = transferOutcome(update.transfer);
@@ -328,14 +329,13 @@ void Bench::transfer(std::size_t index, bool verify, BenchResult& result) {
     BenchEvent waiting;
     waiting.kind = BenchEvent::Kind::WaitingForReconnect;
     post(index, std::move(waiting));
-    result.check = checkNewVersion(*station.road, *station.device.clock, settings_.image,
-                                   LinkHooks{{}, [this] { return stopping(); }},
-                                   [this, index](const DeviceReading& other) {
-                                       BenchEvent event;
-                                       event.kind = BenchEvent::Kind::OtherConnected;
-                                       event.reading = other;
-                                       post(index, std::move(event));
-                                   });
+    result.check = station.road->checkNewVersion(LinkHooks{{}, [this] { return stopping(); }},
+                                                 [this, index](const DeviceReading& other) {
+                                                     BenchEvent event;
+                                                     event.kind = BenchEvent::Kind::OtherConnected;
+                                                     event.reading = other;
+                                                     post(index, std::move(event));
+                                                 });
     if (recorder) {
         recorder->versionChecked(*result.check);
     }

@@ -30,7 +30,9 @@ struct BenchResult {
     BenchOutcome outcome = BenchOutcome::Stopped;
     DeviceReading reading;  // what the device answered when it was checked
     std::optional<TransferResult> transfer;
-    // Nothing sent: what was read in the checked device's place (another device, or nothing).
+    // Nothing sent: what answered in the checked device's place (another device, or nothing),
+    // and what was read there.
+    Answerer answered = Answerer::Same;
     std::optional<DeviceReading> inItsPlace;
     std::optional<VersionCheck> check;
     double seconds = 0;          // from the update's start to its end, on the device's clock

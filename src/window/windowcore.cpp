@@ -215,7 +215,7 @@ void WindowCore::FormShow() {
     at(SW3).caption = firmware.target;
     at(SW6).caption = firmware.mainFirmware;
 
-    if (!device_.link().deviceAttached()) {
+    if (!device_.deviceAttached()) {
         setGoBtnEnabled(true);
         Step = StepStart;
     }
@@ -293,13 +293,13 @@ void WindowCore::ReadDeviceInfo() {
         throw;
     }
     if (recorder_) {
-        recorder_->queryEnded(outcome, device_.link().lastOpenStatus());
+        recorder_->queryEnded(outcome, device_.lastOpenStatus());
     }
     if (outcome == QueryOutcome::DeviceGone) {
         deviceLeft();  // whatever is attached at the next tick is a new arrival, and is read
     }
     if (outcome == QueryOutcome::Read) {
-        const DeviceInfo info = device_.link().deviceInfo();
+        const DeviceInfo info = device_.deviceInfo();
         if (recorder_) {
             recorder_->deviceAnswered(info, judge(info, image_),
                                       device_.identity() ? device_.identity()->usbSerial : "");
@@ -361,7 +361,7 @@ void WindowCore::showDevice(const DeviceInfo& info) {
 
 void WindowCore::explainOpenFailure() {
     // The commonest reasons, each with its fix; other failures leave the text as it is.
-    if (const auto text = openFailureText(device_.link().lastOpenStatus())) {
+    if (const auto text = openFailureText(device_.lastOpenStatus())) {
         showText(Comment, *text);
     }
 }
@@ -408,7 +408,7 @@ void WindowCore::SendFirmware() {
             // The device that was read went away before its first block: nothing was sent.
             model_.timerRunning = true;
             at(Step6).enabled = false;
-            if (update.inItsPlace && update.inItsPlace->read()) {
+            if (update.answered == Answerer::Another) {
                 anotherAnswered(*update.inItsPlace);
             } else {
                 deviceLeft();
@@ -555,7 +555,7 @@ void WindowCore::queryAndArmUpdate() {
 // on. One without a verdict (it did not open for the query, or went away during it) is asked
 // first, on the same path as a device that arrives, and gets nothing before the next press.
 void WindowCore::updatePressed() {
-    if (!DevicePresent || !device_.link().deviceAttached()) {
+    if (!DevicePresent || !device_.deviceAttached()) {
         waitForCable();
         return;
     }
@@ -564,7 +564,7 @@ void WindowCore::updatePressed() {
         // no verdict leaves UPDATE armed, and a fitting device gets the image at the next press,
         // once the user has seen what it is.
         queryAndArmUpdate();
-        if (!closePending_ && !verdictFormed_ && !device_.link().deviceAttached()) {
+        if (!closePending_ && !verdictFormed_ && !device_.deviceAttached()) {
             waitForCable();
         }
         return;
@@ -575,14 +575,14 @@ void WindowCore::updatePressed() {
 // ---- Presence monitor ----------------------------------------------------------------------
 
 void WindowCore::Timer1Timer() {
-    const std::uint32_t attached = device_.link().attachedCount();
+    const std::uint32_t attached = device_.attachedCount();
     if (!DevicePresent) {
         if (attached == 0) {
             return;
         }
         DevicePresent = true;
         showCaption(TxtTitleFound);
-        if (!device_.link().deviceAnswers()) {
+        if (!device_.deviceAnswers()) {
             return;
         }
         showText(Lap1, TxtStatusFound);

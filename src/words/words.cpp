@@ -105,13 +105,9 @@ std::string identityText(const DeviceIdentity& identity, std::uint8_t language) 
     return text;
 }
 
-bool anotherAnsweredInItsPlace(const std::optional<DeviceReading>& inItsPlace) {
-    return inItsPlace && inItsPlace->read();
-}
-
-std::string notSentText(const DeviceIdentity& checked,
+std::string notSentText(const DeviceIdentity& checked, Answerer answered,
                         const std::optional<DeviceReading>& inItsPlace, std::uint8_t language) {
-    if (anotherAnsweredInItsPlace(inItsPlace)) {
+    if (answered == Answerer::Another && inItsPlace) {
         return say(AnotherAnswered, language).arg(inItsPlace->info.serial).arg(checked.serial);
     }
     return say(CheckedWentAway, language).arg(checked.serial);

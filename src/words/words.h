@@ -109,11 +109,9 @@ std::string failureReason(const TransferResult& result, std::uint8_t language);
 // "serial 4660, model 3098, USB serial 0001" (the USB serial where one is known).
 std::string identityText(const DeviceIdentity& identity, std::uint8_t language);
 // Why nothing was sent although the device checked fitted: it went away, or another answered
-// in its place (inItsPlace read, with another identity).
-std::string notSentText(const DeviceIdentity& checked,
+// in its place (read as inItsPlace).
+std::string notSentText(const DeviceIdentity& checked, Answerer answered,
                         const std::optional<DeviceReading>& inItsPlace, std::uint8_t language);
-// Whether what was read in the checked device's place is another device.
-bool anotherAnsweredInItsPlace(const std::optional<DeviceReading>& inItsPlace);
 
 // How the check of the new version ended: "verified 1.05", "the device still reports 1.04"
 // (before: the version read before the update).
