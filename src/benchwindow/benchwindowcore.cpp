@@ -6,6 +6,7 @@
 #include "benchwindowtexts.h"
 #include "benchwords.h"
 #include "imageheader.h"
+#include "roundrules.h"
 #include "versiontext.h"
 #include "words.h"
 
@@ -173,7 +174,7 @@ void BenchWindowCore::onEvent(const BenchEvent& event) {
             if (!event.reading.read()) {
                 row.state = RowState::NotRead;
                 row.ticked = false;
-            } else if (event.reading.verdict == Verdict::Ready) {
+            } else if (takenForUpdate(event.reading)) {
                 row.state = RowState::Fits;
                 row.ticked = true;
             } else {

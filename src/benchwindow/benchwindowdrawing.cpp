@@ -8,6 +8,7 @@
 #include "benchwords.h"
 #include "boxtexts.h"
 #include "imageheader.h"
+#include "roundrules.h"
 #include "words.h"
 
 namespace zelmark {
@@ -213,15 +214,16 @@ void BenchWindowCore::render() {
     model_.danish.caption = say(DanishFlag);
     model_.english.caption = say(EnglishFlag);
     if (hadRound_ && !roundRunning_) {
-        std::size_t updated = 0;
+        std::vector<std::optional<BenchResult>> round;
         for (const Row& row : rows_) {
-            if (std::find(lastRound_.begin(), lastRound_.end(), row.station) != lastRound_.end() &&
-                row.result && row.result->outcome == BenchOutcome::Updated) {
-                ++updated;
+            if (std::find(lastRound_.begin(), lastRound_.end(), row.station) != lastRound_.end()) {
+                round.push_back(row.result);
             }
         }
-        model_.summary =
-            words::say(benchwords::BenchTotal, language_).arg(updated).arg(lastRound_.size());
+        const RoundSummary summary = summarize(round);
+        model_.summary = words::say(benchwords::BenchTotal, language_)
+                             .arg(summary.updated)
+                             .arg(lastRound_.size());
     }
     if (modelChanged_) {
         modelChanged_ = false;

@@ -9,6 +9,7 @@
 #include "flashcommands.h"
 #include "imageheader.h"
 #include "progressline.h"
+#include "roundrules.h"
 #include "versioncheckwords.h"
 #include "versiontext.h"
 
@@ -37,11 +38,6 @@ std::vector<std::string> tableLines(const std::vector<std::vector<std::string>>&
         lines.push_back(line);
     }
     return lines;
-}
-
-// Nothing was sent: the device checked went away before its transfer, or another answered.
-bool nothingSent(const BenchResult& result) {
-    return result.transfer && result.transfer->outcome == TransferOutcome::NotSent;
 }
 
 }  // namespace
@@ -91,7 +87,7 @@ int BenchView::readingsJudged(std::vector<std::size_t>& toUpdate) {
         return ExitSuccess;
     }
     for (std::size_t i = 0; i < readings_.size(); ++i) {
-        if (readings_[i].read() && readings_[i].verdict == Verdict::Ready) {
+        if (takenForUpdate(readings_[i])) {
             toUpdate.push_back(i);
         } else {
             BenchResult refused;
@@ -223,45 +219,25 @@ int BenchView::updatesEnded() {
     return code;
 }
 
-// 0 only when every device taken was updated.
+// The round's end, as an exit code: 0 only when every device taken was updated.
 int BenchView::exitCode() const {
-    std::size_t updated = 0, unverified = 0, refused = 0, notSent = 0;
-    for (const auto& result : results_) {
-        if (!result) {
-            continue;
-        }
-        switch (result->outcome) {
-            case BenchOutcome::Updated:
-                ++updated;
-                break;
-            case BenchOutcome::NotVerified:
-                ++unverified;
-                break;
-            case BenchOutcome::Refused:
-                ++refused;
-                break;
-            case BenchOutcome::Stopped:
-                return ExitInterrupted;
-            default:
-                notSent += nothingSent(*result) ? 1 : 0;
-                break;
-        }
+    switch (summarize(results_).end) {
+        case RoundEnd::Updated:
+            return ExitSuccess;
+        case RoundEnd::NotVerified:
+            return ExitNotVerified;
+        case RoundEnd::SomeUpdated:
+            return ExitSomeUpdated;
+        case RoundEnd::Refused:
+            return ExitRefused;
+        case RoundEnd::NotSent:
+            return ExitNotSent;
+        case RoundEnd::Failed:
+            return ExitTransferFailed;
+        case RoundEnd::Stopped:
+            return ExitInterrupted;
     }
-    const auto taken = static_cast<std::size_t>(std::count_if(
-        results_.begin(), results_.end(), [](const auto& r) { return r.has_value(); }));
-    if (updated == taken) {
-        return ExitSuccess;
-    }
-    if (updated + unverified == taken) {
-        return ExitNotVerified;
-    }
-    if (updated + unverified > 0) {
-        return ExitSomeUpdated;
-    }
-    if (refused == taken) {
-        return ExitRefused;
-    }
-    return refused + notSent == taken ? ExitNotSent : ExitTransferFailed;
+    return ExitTransferFailed;
 }
 
 // ---- What each device is called and how it ended -------------------------------------------
@@ -319,7 +295,6 @@ void BenchView::drawSummary() {
     std::vector<std::vector<std::string>> rows{
         {"#", report_.text(ColumnSerial), report_.text(ColumnBefore), report_.text(ColumnAfter),
          report_.text(ColumnTime), report_.text(ColumnOutcome)}};
-    std::size_t updated = 0;
     for (std::size_t i = 0; i < results_.size(); ++i) {
         if (!results_[i]) {
             continue;
@@ -332,7 +307,6 @@ void BenchView::drawSummary() {
         } else if (result.outcome == BenchOutcome::Updated) {
             after = VersionText(MainVersion(embeddedImage()));
         }
-        updated += result.outcome == BenchOutcome::Updated ? 1 : 0;
         rows.push_back({std::to_string(i), before.serialNumber, before.currentVersion, after,
                         decimal(result.seconds, 1, report_.language()) + " s",
                         outcomeText(i, result)});
@@ -341,9 +315,8 @@ void BenchView::drawSummary() {
     for (const std::string& line : tableLines(rows)) {
         out << line << "\n";
     }
-    const auto taken = static_cast<std::size_t>(std::count_if(
-        results_.begin(), results_.end(), [](const auto& r) { return r.has_value(); }));
-    out << report_.text(BenchTotal).arg(updated).arg(taken).str() << "\n";
+    const RoundSummary summary = summarize(results_);
+    out << report_.text(BenchTotal).arg(summary.updated).arg(summary.taken).str() << "\n";
 }
 
 // What update --json tells of one device, for this one.

@@ -10,6 +10,7 @@
 #include "imageheader.h"
 #include "openfailuretext.h"
 #include "progressline.h"
+#include "roundrules.h"
 #include "versioncheckwords.h"
 
 namespace zelmark {
@@ -124,7 +125,7 @@ int OneDeviceView::readingsJudged(std::vector<std::size_t>& toUpdate) {
     if (options_.command != "update") {
         return ExitSuccess;
     }
-    if (reading.verdict != Verdict::Ready) {
+    if (!takenForUpdate(reading)) {
         report_.set("outcome", "refused");
         return report_.fail(
             ExitRefused, "refused",
