@@ -163,7 +163,7 @@ LibraryRun updateThroughLibrary(const std::filesystem::path& folder, const char*
         TransferObserver observer;
         const auto start = std::chrono::steady_clock::now();
         const bool read =
-            road.check(reply) == QueryOutcome::Read && road.link().verdict() == Verdict::Ready;
+            road.check(reply) == QueryOutcome::Read && road.verdict() == Verdict::Ready;
         run.queryS = secondsSince(start);
         if (!read || road.update(observer).transfer.outcome != TransferOutcome::Completed) {
             std::fprintf(stderr, "zelmark-win-bench: the update through the library failed\n");

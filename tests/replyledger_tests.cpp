@@ -190,10 +190,10 @@ TEST(ReplyLedger, WritesLetGoOfAfterTheShortQuietStayDoubtfulUntilTheLateLimit) 
     EXPECT_EQ(ledger.quietSinceUs(), 600'000u);
     ASSERT_EQ(ledger.owed(), 1u);
     ASSERT_EQ(ledger.quietNeededMs(), Short);
-    EXPECT_FALSE(ledger.settledByQuiet());
+    EXPECT_FALSE(ledger.hadDoubtfulWrites());
     ledger.settleByQuiet();
     EXPECT_EQ(ledger.owed(), 0u);
-    EXPECT_TRUE(ledger.settledByQuiet());
+    EXPECT_TRUE(ledger.hadDoubtfulWrites());
     const std::uint64_t lateUs = std::uint64_t{Late} * 1000;
     EXPECT_EQ(ledger.doubtful(900'000), 1u);
     EXPECT_EQ(ledger.doubtful(510'000 + lateUs - 1), 1u);
@@ -207,4 +207,21 @@ TEST(ReplyLedger, WritesLetGoOfAfterTheShortQuietStayDoubtfulUntilTheLateLimit) 
     ASSERT_EQ(ledger.quietNeededMs(), Late);
     ledger.settleByQuiet();
     EXPECT_EQ(ledger.doubtful(1'900'000), 0u);
+    EXPECT_FALSE(ledger.hadDoubtfulWrites());
+
+    // Two writes owed, both of which heard an answer: both stay doubtful, each until it can no
+    // longer draw a reply.
+    ledger.opened();
+    ledger.transferStarting();
+    ledger.wrote(1, 0, protocol::BlockFrameSize);
+    ledger.heard(nak, 1, Wire + 500);
+    ledger.wrote(1, 510'000, protocol::BlockFrameSize);
+    ledger.heard(nak, 1, 510'000 + Wire + 500);
+    ledger.wrote(1, 1'020'000, protocol::BlockFrameSize);
+    ledger.heard(ack, 1, 1'020'000 + Wire + Program);
+    ASSERT_EQ(ledger.owed(), 2u);
+    ledger.settleByQuiet();
+    EXPECT_EQ(ledger.doubtful(1'100'000), 2u);
+    EXPECT_EQ(ledger.doubtful(510'000 + lateUs), 1u);
+    EXPECT_EQ(ledger.doubtful(1'020'000 + lateUs), 0u);
 }

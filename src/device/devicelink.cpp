@@ -238,10 +238,12 @@ std::uint32_t DeviceLink::attachedCount() {
 }
 
 Hearing DeviceLink::hear(std::uint32_t count, TransferResult& result) {
+    const Hearing hearing = ledger_.heard(RxBuf.data(), count, clock_.nowUs());
     if (count > 0) {
-        result.lastReply = RxBuf[0];
+        // What the frame was last told, as a failure reports it: a refusal among the bytes first.
+        result.lastReply = hearing.refused ? Nak : RxBuf[0];
     }
-    return ledger_.heard(RxBuf.data(), count, clock_.nowUs());
+    return hearing;
 }
 
 std::optional<DeviceLink::FrameResult> DeviceLink::verdictOn(const Hearing& hearing,
@@ -256,7 +258,7 @@ std::optional<DeviceLink::FrameResult> DeviceLink::verdictOn(const Hearing& hear
 }
 
 unsigned DeviceLink::acknowledgementsNeeded(unsigned frame) const {
-    return frame == TransferFrameCount ? 1 + ledger_.doubtful(clock_.nowUs()) : 1;
+    return frame == TransferFrameCount ? 1 + doubtfulAtFirstWrite_ : 1;
 }
 
 std::optional<DeviceLink::FrameResult> DeviceLink::hearQueued(unsigned frame,
@@ -317,8 +319,11 @@ std::optional<DeviceLink::FrameResult> DeviceLink::settleOwedReplies(TransferRes
             return FrameResult::RepliesUnclear;  // the line never fell quiet
         }
         const Reception heard = receive(std::min(quietUs, giveUpUs), false);
-        if (heard.result == WaitResult::Failed && deviceGone()) {
-            return FrameResult::DeviceGone;
+        if (heard.result == WaitResult::Failed) {
+            if (deviceGone()) {
+                return FrameResult::DeviceGone;
+            }
+            pause(WaitSliceMs);  // a queue that cannot be asked now: not a reason to spin
         }
         if (heard.result == WaitResult::Queued && hear(heard.count, result).unmatched) {
             return FrameResult::RepliesUnclear;
@@ -337,6 +342,9 @@ DeviceLink::FrameResult DeviceLink::sendFrame(TransferProgress& progress, Transf
         return *unsettled;
     }
     result.lastReply = -1;
+    // The doubtful writes that may yet send a stale ACK are counted as the frame goes out: one
+    // that expires meanwhile may already have sent it.
+    doubtfulAtFirstWrite_ = ledger_.doubtful(clock_.nowUs());
     for (unsigned attempt = 1; attempt <= MaxFrameAttempts; ++attempt) {
         // An ACK queued since the last write spares the next one.
         if (const auto verdict = hearQueued(frame, result)) {
@@ -418,7 +426,7 @@ std::optional<DeviceLink::FrameResult> DeviceLink::confirmLastFrame(TransferResu
     }
     return listen(SettlePauseMs, result,
                   [this](const Hearing& later) -> std::optional<FrameResult> {
-                      if (later.unmatched || (later.refused && ledger_.settledByQuiet())) {
+                      if (later.unmatched || (later.refused && ledger_.hadDoubtfulWrites())) {
                           return FrameResult::RepliesUnclear;
                       }
                       return std::nullopt;

@@ -172,12 +172,14 @@ private:
     // kept whole unless judge ends it with what a read's bytes mean.
     using Judge = std::function<std::optional<FrameResult>(const Hearing&)>;
     std::optional<FrameResult> listen(std::uint32_t ms, TransferResult& result, const Judge& judge);
-    // Hears the line until no write is owed a reply, or it has been quiet for OwedReplyQuietMs.
+    // Hears the line until no write is owed a reply, or it has been quiet as long as the ledger
+    // needs (OwedReplyQuietMs, or LateReplyLimitMs after a write that heard nothing); unclear
+    // when it never falls quiet within OwedReplyWaitLimitMs.
     std::optional<FrameResult> settleOwedReplies(TransferResult& result);
     FrameResult sendFrame(TransferProgress& progress, TransferResult& result);
     // After the vector block's ACK, through the pause before the close: an ACK that no write
-    // could have drawn, or a refusal where a settlement by quiet let go of a write still owed,
-    // says the replies were not what they were taken for.
+    // could have drawn, or a refusal since a write was let go of as doubtful, says the replies
+    // were not what they were taken for.
     std::optional<FrameResult> confirmLastFrame(TransferResult& result);
     bool handleAnswers();
 
@@ -198,8 +200,9 @@ private:
     std::uint32_t readTimeoutMs_ = 0;
     SiStatus lastOpenStatus_ = SiSuccess;
     std::uint32_t lastWritten_ = 0;
-    unsigned blockWrites_ = 0;  // block frames the library took, in this transfer
-    ReplyLedger ledger_;        // the replies owed, from the open to the close
+    unsigned blockWrites_ = 0;           // block frames the library took, in this transfer
+    ReplyLedger ledger_;                 // the replies owed, from the open to the close
+    unsigned doubtfulAtFirstWrite_ = 0;  // doubtful writes when the frame first went out
 };
 
 }  // namespace zelmark

@@ -44,9 +44,11 @@ constexpr std::uint64_t wireTimeUs(std::uint64_t bytes) {
 // - OwedReplyQuietMs when every write heard an answer (a NAK, a byte that was neither): one is
 //   owed only if that answer was a stray byte hiding the device's own, late; a reply queued
 //   behind another comes within the device's programming time (tens of milliseconds) of it, and
-//   a quarter second is several of those while costing a refused frame less than half its pause.
+//   a quarter second is several of those while costing a refused frame half its pause.
 //   Such writes stay doubtful for LateReplyLimitMs: the vector block makes a success only with
-//   one ACK more than there are doubtful writes, each of which may yet send a stale ACK.
+//   one ACK more than there are doubtful writes, each of which may yet send a stale ACK, and is
+//   written again until it has them (the device takes the vector block again, as it does after
+//   its ACK went astray).
 // - LateReplyLimitMs when a write heard nothing before it was written again: its reply may be
 //   late. The device answers a write within this long, programming included, even when slow.
 inline constexpr std::uint32_t OwedReplyQuietMs = 250;
@@ -85,6 +87,8 @@ inline constexpr std::size_t BufferSize = 4096;
 inline constexpr std::size_t CommandFrameSize = 8;
 inline constexpr std::uint8_t CommandPreamble[2] = {0x78, 0x87};
 inline constexpr std::uint8_t CommandInformation = 9;
+// The device answers the update command with nothing: an ACK heard before the first block frame
+// is no reply to any of the transfer's writes.
 inline constexpr std::uint8_t CommandUpdate = 23;
 
 // Information reply: a marker, then a 16-byte record. The USB bridge hands the reply over in as

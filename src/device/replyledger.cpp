@@ -52,7 +52,7 @@ void ReplyLedger::opened() {
     credited_ = {};
     lastHeardUs_ = 0;
     lastWriteOnWireUs_ = 0;
-    settledByQuiet_ = false;
+    hadDoubtfulWrites_ = false;
 }
 
 void ReplyLedger::transferStarting() {
@@ -146,14 +146,12 @@ void ReplyLedger::settleByQuiet() {
     const std::uint64_t limitUs = std::uint64_t{protocol::LateReplyLimitMs} * 1000;
     std::erase_if(doubtfulStarts_,
                   [&](std::uint64_t startUs) { return startUs + limitUs <= lastHeardUs_; });
-    if (owed() > 0) {
-        settledByQuiet_ = true;
-        if (quietNeededMs() == protocol::OwedReplyQuietMs) {
-            // Which of the writes is owed is not known: the latest ones are the ones that stay
-            // doubtful longest.
-            for (auto w = writes_.end() - owed(); w != writes_.end(); ++w) {
-                doubtfulStarts_.push_back(w->startUs);
-            }
+    if (owed() > 0 && quietNeededMs() == protocol::OwedReplyQuietMs) {
+        hadDoubtfulWrites_ = true;
+        // Which of the writes is owed is not known: the latest ones are the ones that stay
+        // doubtful longest.
+        for (auto w = writes_.end() - owed(); w != writes_.end(); ++w) {
+            doubtfulStarts_.push_back(w->startUs);
         }
     }
     writes_.clear();

@@ -58,9 +58,9 @@ public:
     void settleByQuiet();
     // The writes let go of as doubtful that could still draw a reply at nowUs.
     unsigned doubtful(std::uint64_t nowUs) const;
-    // Whether a settlement by quiet has let go of a write still owed since the device was
-    // opened: what was credited since rests on it.
-    bool settledByQuiet() const { return settledByQuiet_; }
+    // Whether a write has been let go of as doubtful since the device was opened: what was
+    // credited since rests on the short quiet.
+    bool hadDoubtfulWrites() const { return hadDoubtfulWrites_; }
     const LedgerRules& rules() const { return rules_; }
 
 private:
@@ -90,7 +90,7 @@ private:
     Credit credited_;                            // the last frame ACKs could only have come from
     std::uint64_t lastHeardUs_ = 0;
     std::uint64_t lastWriteOnWireUs_ = 0;
-    bool settledByQuiet_ = false;
+    bool hadDoubtfulWrites_ = false;
 };
 
 }  // namespace zelmark
