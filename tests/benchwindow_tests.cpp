@@ -221,6 +221,9 @@ TEST(BenchWindowCore, UnreadableDeviceIsReadAgainWithoutHoldingUpTheOthers) {
     bench.open();
     bench.readAll();
     EXPECT_EQ(bench.row(1).status, "not read: could not be opened (device busy)");
+    bench.core->setLanguage(LangDanish);  // a Danish row is Danish from end to end
+    EXPECT_EQ(bench.row(1).status, "ikke læst: kunne ikke åbnes (enheden er optaget)");
+    bench.core->setLanguage(LangEnglish);
     EXPECT_TRUE(bench.row(1).canReadAgain);
     EXPECT_FALSE(bench.row(1).tickable);
     EXPECT_EQ(bench.model().update.caption, "Update the Zelmark that fits");
@@ -273,8 +276,16 @@ TEST(BenchWindowCore, ArrivalDuringARoundWaitsForTheNext) {
     ASSERT_EQ(bench.model().rows.size(), 2u);
     EXPECT_EQ(bench.row(1).status, "fits; waits for the next round");
     EXPECT_TRUE(bench.core->roundRunning());
+    // The round holds off the end of the session, saying why in the window's language.
+    EXPECT_EQ(bench.core->sessionEndHeldBecause(),
+              "Zelmarks are being updated: do not shut down until they are done.");
+    bench.core->setLanguage(LangDanish);
+    EXPECT_EQ(bench.core->sessionEndHeldBecause(),
+              "Zelmark bliver opdateret: luk ikke computeren, før de er færdige.");
+    bench.core->setLanguage(LangEnglish);
     gate.open = true;
     bench.pumpUntil([&] { return !bench.core->roundRunning(); });
+    EXPECT_EQ(bench.core->sessionEndHeldBecause(), std::nullopt);
     EXPECT_EQ(bench.row(0).status, "updated");
     EXPECT_EQ(bench.row(1).status, "fits");
     EXPECT_EQ(bench.hub.device(1).device().stats().framesReceived, 0u);

@@ -220,6 +220,47 @@ TEST(RecordedWindow, UnwritableFolderChangesNothingElse) {
     EXPECT_TRUE(contains(unrecorded, " 1 0"));  // the image in the flash, no error
 }
 
+// The session's end during the window's transfer: held off with a reason in the window's
+// language, and when it comes all the same, the update's record is written as it stands before
+// the program ends; the transfer's own end then writes nothing more.
+TEST(RecordedWindow, SessionEndDuringTheTransferIsHeldOffAndWritesTheRecordFirst) {
+    struct Case {
+        Control flag;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{Control::DKBtn,
+               "Zelmarken bliver opdateret: luk ikke computeren, før den er færdig."},
+          Case{Control::UKBtn,
+               "The Zelmark is being updated: do not shut down until it is done."}}) {
+        TempDir home;
+        const std::filesystem::path records = home.path() / "records";
+        World world([](VirtualZelmark&) {});
+        world.open(records);
+        world.core->click(c.flag);
+        world.walk(0);
+        EXPECT_EQ(world.core->sessionEndHeldBecause(), std::nullopt);  // a query is not held off
+        std::optional<std::string> held;
+        std::size_t recordsWhenEnded = 0;
+        world.device.onBlockFrame = [&](unsigned frame) {
+            if (frame == 10) {
+                held = world.core->sessionEndHeldBecause();
+                world.core->endNow("the Windows session ended");
+                recordsWhenEnded = recordTexts(records).size();
+            }
+        };
+        world.core->click(Control::GoBtn);  // UPDATE
+        EXPECT_EQ(held, c.reason);
+        EXPECT_EQ(world.core->sessionEndHeldBecause(), std::nullopt);
+
+        const std::vector<std::string> texts = recordTexts(records);
+        EXPECT_EQ(recordsWhenEnded, 2u);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_TRUE(contains(texts.front(), "Exchange: update")) << texts.front();
+        EXPECT_TRUE(contains(texts.front(), "the Windows session ended")) << texts.front();
+    }
+}
+
 namespace {
 
 UpdateRecord recordOf(std::chrono::system_clock::time_point time, const std::string& outcome) {

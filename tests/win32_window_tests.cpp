@@ -167,6 +167,43 @@ TEST_F(StandInWindow, CloseDuringTheTransferWaitsForItsEnd) {
     EXPECT_TRUE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
 }
 
+// During the transfer the end of the session is held off; when it ends all the same, the
+// update's record is written before the program ends.
+TEST_F(StandInWindow, SessionEndIsHeldOffDuringTheTransferAndWritesTheRecordFirst) {
+    const std::filesystem::path records =
+        std::filesystem::path(_wgetenv(L"LOCALAPPDATA")) / L"Zelmark Updater" / L"records";
+    std::filesystem::remove_all(records);
+    auto updater = start("preset=fit;programmingUs=20000", false);  // about two seconds
+    walkToConnect(*updater);
+    plug(true);
+    ASSERT_TRUE(updater->waitForText(GoBtn, TxtUpdate));
+    ASSERT_TRUE(updater->waitUntil([&] { return updater->enabled(GoBtn); }));
+    DWORD_PTR mayEnd = FALSE;
+    ASSERT_TRUE(SendMessageTimeoutW(updater->window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, 5000, &mayEnd));
+    EXPECT_EQ(mayEnd, static_cast<DWORD_PTR>(TRUE));  // nothing is being sent yet
+    updater->click(GoBtn);
+    ASSERT_TRUE(updater->waitForText(Comment, TxtTransmitting));
+    ASSERT_TRUE(SendMessageTimeoutW(updater->window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, 5000, &mayEnd));
+    EXPECT_EQ(mayEnd, static_cast<DWORD_PTR>(FALSE));
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(updater->window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+    EXPECT_EQ(updater->waitForExit(10s), std::optional<DWORD>(130));
+    EXPECT_FALSE(flashHoldsImage(TempDir::read(flashFile), embeddedImage()));
+
+    std::string update;
+    for (const auto& each : std::filesystem::directory_iterator(records)) {
+        const std::vector<std::uint8_t> bytes = TempDir::read(each.path());
+        const std::string record(bytes.begin(), bytes.end());
+        if (record.find("Exchange: update") != std::string::npos) {
+            update = record;
+        }
+    }
+    EXPECT_NE(update.find("the Windows session ended"), std::string::npos) << update;
+}
+
 // A device the image does not fit: its refusal and FINISH, the image never sent.
 struct Refusal {
     const char* preset;

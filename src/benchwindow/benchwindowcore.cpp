@@ -434,6 +434,13 @@ void BenchWindowCore::setLanguage(std::uint8_t language) {
     render();
 }
 
+std::optional<std::string> BenchWindowCore::sessionEndHeldBecause() const {
+    if (!roundRunning_) {
+        return std::nullopt;
+    }
+    return words::say(benchwindowtext::HoldsShutdown, language_).str();
+}
+
 void BenchWindowCore::endNow(const std::string& why) {
     bench_->writeRecordsNow(why, [this](std::size_t station) {
         for (const Row& row : rows_) {

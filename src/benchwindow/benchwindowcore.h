@@ -78,6 +78,8 @@ public:
     std::uint8_t language() const { return language_; }
     // Whether a round runs: transfers, or devices waiting to be reconnected.
     bool roundRunning() const { return roundRunning_; }
+    // While a round runs: why the window holds off the end of the session, in its language.
+    std::optional<std::string> sessionEndHeldBecause() const;
     // The last round's outcome as text, one line per device and the total: for the clipboard.
     std::string summaryText() const;
     const std::optional<RecordFolder>& records() const { return settings_.records; }

@@ -44,7 +44,7 @@ std::string BenchWindowCore::statusOf(const Row& row) const {
             return row.progress.frame == 0 ? say(benchwords::Sending)
                                            : words::blockName(row.progress.frame, language_);
         case RowState::Reconnect: {
-            std::string text = say(benchwords::ReconnectNow);
+            std::string text = say(words::ReconnectNow);
             if (row.otherConnected) {
                 text = words::say(words::OtherConnected, language_)
                            .arg(row.otherConnected->info.serial)

@@ -5,13 +5,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 #include "benchcontrolids.h"
-#include "benchwindowtexts.h"
 #include "designfont.h"
 #include "dpi.h"
 #include "widetext.h"
@@ -29,9 +27,6 @@ constexpr UINT PumpEveryMs = 50;
 constexpr UINT AskMessage = WM_APP + 1;
 // A tick the model turned back: written again once the list's notification has returned.
 constexpr UINT RenderMessage = WM_APP + 2;
-
-// The exit code when the session's end ended the program, as zelmark-flash.exe's.
-constexpr UINT SessionEndedExitCode = 130;
 
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
@@ -69,36 +64,23 @@ int textHeightOf(HWND window, HFONT font) {
 }  // namespace
 
 BenchWindow::BenchWindow(BenchWindowCore::Settings settings, HINSTANCE instance)
-    : instance_(instance), core_(std::move(settings)) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &BenchWindow::windowProc;
-    windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = WindowClassName;
-    if (!RegisterClassExW(&windowClass)) {
-        throw std::runtime_error("the window class could not be registered");
-    }
-    window_ = CreateWindowExW(WindowExStyle, WindowClassName, L"", WindowStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, OpeningWidth, OpeningHeight, nullptr, nullptr,
-                              instance_, this);
-    if (!window_) {
-        throw std::runtime_error("the window could not be created");
-    }
-    dpi_ = windowDpi(window_);
+    : TopLevelWindow(instance, {.className = WindowClassName,
+                                .style = WindowStyle,
+                                .exStyle = WindowExStyle,
+                                .width = OpeningWidth,
+                                .height = OpeningHeight}),
+      core_(std::move(settings)) {
     createControls();
     applyDpi();
     render();
     const SIZE minimum = minimumClient();
-    SIZE client{std::max<LONG>(scaled(OpeningWidth, dpi_), minimum.cx),
-                std::max<LONG>(scaled(OpeningHeight, dpi_), minimum.cy)};
+    SIZE client{std::max<LONG>(scaled(OpeningWidth, dpi()), minimum.cx),
+                std::max<LONG>(scaled(OpeningHeight, dpi()), minimum.cy)};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    SIZE frame = frameSize(client.cx, client.cy, WindowStyle, WindowExStyle, dpi_);
-    const SIZE minimumFrame = frameSize(minimum.cx, minimum.cy, WindowStyle, WindowExStyle, dpi_);
+    SIZE frame = frameSize(client.cx, client.cy, WindowStyle, WindowExStyle, dpi());
+    const SIZE minimumFrame = frameSize(minimum.cx, minimum.cy, WindowStyle, WindowExStyle, dpi());
     frame.cx =
         std::max(minimumFrame.cx, std::min(frame.cx, monitor.rcWork.right - monitor.rcWork.left));
     frame.cy =
@@ -110,13 +92,10 @@ BenchWindow::BenchWindow(BenchWindowCore::Settings settings, HINSTANCE instance)
 }
 
 BenchWindow::~BenchWindow() {
-    if (window_) {
-        DestroyWindow(window_);
-    }
+    destroyWindow();
     if (font_) {
         DeleteObject(font_);
     }
-    UnregisterClassW(WindowClassName, instance_);
 }
 
 // The controls in their tab order: the list, the buttons, the option, the languages.
@@ -124,14 +103,14 @@ void BenchWindow::createControls() {
     const auto make = [&](const wchar_t* windowClass, int id, DWORD style) {
         HWND hwnd =
             CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
-                            reinterpret_cast<HMENU>(INT_PTR{id}), instance_, nullptr);
+                            reinterpret_cast<HMENU>(INT_PTR{id}), instance(), nullptr);
         if (!hwnd) {
             throw std::runtime_error("a control of the window could not be created");
         }
     };
     const DWORD label = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     make(L"STATIC", LookingId, label);
-    list_ = std::make_unique<BenchListView>(window_, ListId, instance_);
+    list_ = std::make_unique<BenchListView>(window_, ListId, instance());
     list_->onToggle = [this](std::size_t row) {
         core_.toggle(row);
         PostMessageW(window_, RenderMessage, 0, 0);
@@ -153,14 +132,14 @@ void BenchWindow::createControls() {
 
 void BenchWindow::applyDpi() {
     HFONT old = font_;
-    font_ = createDesignFont(scaled(WindowFontPixels, dpi_), false);
+    font_ = createDesignFont(scaled(WindowFontPixels, dpi()), false);
     for (int id = FirstId; id <= LastId; ++id) {
         SendMessageW(control(id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
     if (old) {
         DeleteObject(old);
     }
-    list_->fitColumns(dpi_);
+    list_->fitColumns(dpi());
     layoutDue_ = true;
 }
 
@@ -182,7 +161,7 @@ int BenchWindow::captionWidth(int id) const {
 }
 
 SIZE BenchWindow::minimumClient() const {
-    const Metrics m = metrics(dpi_, textHeightOf(window_, font_));
+    const Metrics m = metrics(dpi(), textHeightOf(window_, font_));
     const auto button = [&](int id) {
         return std::max(m.buttonMinimum, captionWidth(id) + m.buttonPadding);
     };
@@ -191,9 +170,9 @@ SIZE BenchWindow::minimumClient() const {
     const int firstRow = button(UpdateId) + m.gap + button(StopId);
     const int secondRow = button(CopySummaryId) + m.gap + button(OpenRecordsId) + 3 * m.gap +
                           button(DanishId) + m.gap + button(EnglishId);
-    const int width = 2 * m.margin + std::max({labels + scaled(4, dpi_), firstRow, secondRow});
+    const int width = 2 * m.margin + std::max({labels + scaled(4, dpi()), firstRow, secondRow});
     const int height = 2 * m.margin + 3 * m.line + m.checkHeight + 2 * m.buttonHeight +
-                       scaled(ListMinimumHeight, dpi_) + 6 * m.gap;
+                       scaled(ListMinimumHeight, dpi()) + 6 * m.gap;
     return {width, height};
 }
 
@@ -208,12 +187,12 @@ void BenchWindow::layout() {
         // A caption grew (another language, a longer reason): the window grows with it.
         const SIZE frame =
             frameSize(std::max<LONG>(client.right, minimum.cx),
-                      std::max<LONG>(client.bottom, minimum.cy), WindowStyle, WindowExStyle, dpi_);
+                      std::max<LONG>(client.bottom, minimum.cy), WindowStyle, WindowExStyle, dpi());
         SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;  // WM_SIZE lays the controls out
     }
-    const Metrics m = metrics(dpi_, textHeightOf(window_, font_));
+    const Metrics m = metrics(dpi(), textHeightOf(window_, font_));
     const int width = client.right - 2 * m.margin;
     const auto place = [&](int id, int x, int y, int w, int h) {
         SetWindowPos(control(id), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -240,7 +219,7 @@ void BenchWindow::layout() {
 
     y -= m.gap + m.checkHeight;
     place(VerifyId, m.margin, y,
-          std::min(width, captionWidth(VerifyId) + m.checkBox + scaled(4, dpi_)), m.checkHeight);
+          std::min(width, captionWidth(VerifyId) + m.checkBox + scaled(4, dpi())), m.checkHeight);
     y -= m.gap + m.line;
     place(SummaryId, m.margin, y, width, m.line);
     y -= m.gap + m.line;
@@ -249,7 +228,7 @@ void BenchWindow::layout() {
     place(LookingId, m.margin, m.margin, width, m.line);
     const int listTop = m.margin + m.line + m.gap;
     place(ListId, m.margin, listTop, width, y - m.gap - listTop);
-    list_->fitColumns(dpi_);
+    list_->fitColumns(dpi());
 }
 
 void BenchWindow::setText(int id, const std::string& text) {
@@ -303,7 +282,7 @@ void BenchWindow::render() {
     if (layoutDue_) {
         layout();
     }
-    holdShutdown(core_.roundRunning());
+    holdSessionEnd(core_.sessionEndHeldBecause());
     if (model.question && !asking_) {
         asking_ = true;
         PostMessageW(window_, AskMessage, 0, 0);
@@ -330,7 +309,7 @@ void BenchWindow::ask() {
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof(config);
     config.hwndParent = window_;
-    config.hInstance = instance_;
+    config.hInstance = instance();
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
     config.pszWindowTitle = title.c_str();
     config.pszContent = text.c_str();
@@ -348,19 +327,6 @@ void BenchWindow::ask() {
 }
 
 // While a round runs Windows is asked not to end the session, and told why.
-void BenchWindow::holdShutdown(bool hold) {
-    if (hold == shutdownHeld_) {
-        return;
-    }
-    shutdownHeld_ = hold;
-    if (hold) {
-        const std::string why = words::say(benchwindowtext::HoldsShutdown, core_.language()).str();
-        ShutdownBlockReasonCreate(window_, toWide(why).c_str());
-    } else {
-        ShutdownBlockReasonDestroy(window_);
-    }
-}
-
 void BenchWindow::copySummary() {
     const std::wstring text = toWide(core_.summaryText());
     if (!OpenClipboard(window_)) {
@@ -395,39 +361,14 @@ void BenchWindow::openRecords() {
 }
 
 void BenchWindow::show(int showCommand) {
-    RECT frame;
-    GetWindowRect(window_, &frame);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& area = monitor.rcWork;
-    SetWindowPos(
-        window_, nullptr,
-        area.left + std::max(0L, (area.right - area.left - (frame.right - frame.left)) / 2),
-        area.top + std::max(0L, (area.bottom - area.top - (frame.bottom - frame.top)) / 2), 0, 0,
-        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    centreOnMonitor();
     ShowWindow(window_, showCommand);
     UpdateWindow(window_);
     SetFocus(list_->handle());
 }
 
-int BenchWindow::run() {
-    MSG message;
-    for (;;) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            return static_cast<int>(message.wParam);
-        }
-        if (got < 0) {
-            throw std::runtime_error("the message loop failed");
-        }
-        // Tab moves between the controls, Enter presses the default button and Esc asks to
-        // close, as in a dialog.
-        if (!window_ || !IsDialogMessageW(window_, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
+void BenchWindow::endAtOnce(const std::string& why) {
+    core_.endNow(why);
 }
 
 void BenchWindow::command(int id) {
@@ -457,19 +398,6 @@ void BenchWindow::command(int id) {
             return;
     }
     render();
-}
-
-LRESULT CALLBACK BenchWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<BenchWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->window_) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return self->handleMessage(message, wParam, lParam);
 }
 
 LRESULT BenchWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -510,38 +438,12 @@ LRESULT BenchWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (font_) {
                 const SIZE minimum = minimumClient();
                 const SIZE frame =
-                    frameSize(minimum.cx, minimum.cy, WindowStyle, WindowExStyle, dpi_);
+                    frameSize(minimum.cx, minimum.cy, WindowStyle, WindowExStyle, dpi());
                 auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
                 info->ptMinTrackSize = {frame.cx, frame.cy};
             }
             return 0;
         }
-        case WM_DPICHANGED: {
-            dpi_ = HIWORD(wParam);
-            applyDpi();
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                         suggested->right - suggested->left, suggested->bottom - suggested->top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            layout();
-            return 0;
-        }
-        case WM_QUERYENDSESSION:
-            // Held off while a round runs (the reason is set for as long as it runs).
-            return core_.roundRunning() ? FALSE : TRUE;
-        case WM_ENDSESSION:
-            if (wParam) {
-                // The session ends all the same: every record is written, then the program ends
-                // at once, before Windows ends it.
-                core_.endNow("the Windows session ended");
-                std::fflush(nullptr);
-                // Not ExitProcess alone: it stops the devices' threads wherever they are and then
-                // runs the libraries' ending code, which would wait forever for a lock one of
-                // those threads held.
-                TerminateProcess(GetCurrentProcess(), SessionEndedExitCode);
-                ExitProcess(SessionEndedExitCode);  // only if the process could not end itself so
-            }
-            return 0;
         case WM_CLOSE:
             if (core_.requestClose()) {
                 KillTimer(window_, PumpTimerId);
@@ -551,9 +453,7 @@ LRESULT BenchWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_DESTROY:
-            holdShutdown(false);
-            window_ = nullptr;
-            PostQuitMessage(0);
+            windowDestroyed();
             return 0;
         default:
             return DefWindowProcW(window_, message, wParam, lParam);

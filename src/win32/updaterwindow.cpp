@@ -62,41 +62,25 @@ DWORD controlStyle(const ControlDesign& d) {
 }  // namespace
 
 UpdaterWindow::UpdaterWindow(UsbXpress& usb, Clock& clock, HINSTANCE instance, ImageBytes image)
-    : instance_(instance),
+    : TopLevelWindow(instance, {.className = WindowClassName,
+                                .style = WindowStyle,
+                                .exStyle = WindowExStyle,
+                                .width = ClientWidth,
+                                .height = ClientHeight}),
       core_(usb, clock, image,
             WindowCore::Hooks{[this] { pumpMessages(); },
                               [this](const std::string& message) { reportError(message); }}) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &UpdaterWindow::windowProc;
-    windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = WindowClassName;
-    if (!RegisterClassExW(&windowClass)) {
-        throw std::runtime_error("the window class could not be registered");
-    }
-    window_ = CreateWindowExW(WindowExStyle, WindowClassName, L"", WindowStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr, instance_,
-                              this);
-    if (!window_) {
-        throw std::runtime_error("the window could not be created");
-    }
-    dpi_ = windowDpi(window_);
     createControls();
     layout();
-    const SIZE frame = frameSize(scaled(ClientWidth, dpi_), scaled(ClientHeight, dpi_), WindowStyle,
-                                 WindowExStyle, dpi_);
+    const SIZE frame = frameSize(scaled(ClientWidth, dpi()), scaled(ClientHeight, dpi()),
+                                 WindowStyle, WindowExStyle, dpi());
     SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     render();
 }
 
 UpdaterWindow::~UpdaterWindow() {
-    if (window_) {
-        DestroyWindow(window_);
-    }
+    destroyWindow();
     releaseFonts();
     for (const FlagBitmap& flag : flagBitmaps_) {
         DeleteObject(flag.normal);
@@ -104,7 +88,6 @@ UpdaterWindow::~UpdaterWindow() {
     }
     DestroyIcon(bigIcon_);
     DestroyIcon(smallIcon_);
-    UnregisterClassW(WindowClassName, instance_);
 }
 
 // Every control from the design's table, in its order; Tab moves between the buttons in their
@@ -114,7 +97,7 @@ void UpdaterWindow::createControls() {
         const bool isButton = d.kind != ControlKind::Label;
         HWND hwnd = CreateWindowExW(
             0, isButton ? L"BUTTON" : L"STATIC", toWide(d.caption).c_str(), controlStyle(d), 0, 0,
-            0, 0, window_, reinterpret_cast<HMENU>(INT_PTR{controlId(d.id)}), instance_, nullptr);
+            0, 0, window_, reinterpret_cast<HMENU>(INT_PTR{controlId(d.id)}), instance(), nullptr);
         if (!hwnd) {
             throw std::runtime_error(std::string("the control ") + d.name +
                                      " could not be created");
@@ -134,7 +117,7 @@ HFONT UpdaterWindow::font(int pixels, bool bold) {
             return f.handle;
         }
     }
-    HFONT handle = createDesignFont(scaled(pixels, dpi_), bold);
+    HFONT handle = createDesignFont(scaled(pixels, dpi()), bold);
     fonts_.push_back({pixels, bold, handle});
     return handle;
 }
@@ -161,24 +144,25 @@ void UpdaterWindow::layout() {
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font(d.fontPixels, d.bold)), FALSE);
         if (d.flag != Flag::None) {
             const artwork::Picture picture = artwork::flagPicture(d.flag);
-            const int width = scaled(picture.width, dpi_);
-            const int height = scaled(picture.height, dpi_);
+            const int width = scaled(picture.width, dpi());
+            const int height = scaled(picture.height, dpi());
             flagBitmaps_.push_back({d.id, premultipliedBitmap(picture, width, height),
                                     premultipliedBitmap(greyed(picture), width, height), width,
                                     height});
         }
         const POINT origin = designOrigin(d);
-        SetWindowPos(hwnd, nullptr, scaled(origin.x, dpi_), scaled(origin.y, dpi_),
-                     scaled(d.width, dpi_), scaled(d.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, scaled(origin.x, dpi()), scaled(origin.y, dpi()),
+                     scaled(d.width, dpi()), scaled(d.height, dpi()),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         if (d.autoSize) {
             fitToCaption(d.id);
         }
     }
 
     HICON bigIcon = iconFromPicture(
-        artwork::programIcon(systemMetric(SM_CXICON, dpi_), systemMetric(SM_CYICON, dpi_)));
+        artwork::programIcon(systemMetric(SM_CXICON, dpi()), systemMetric(SM_CYICON, dpi())));
     HICON smallIcon = iconFromPicture(
-        artwork::programIcon(systemMetric(SM_CXSMICON, dpi_), systemMetric(SM_CYSMICON, dpi_)));
+        artwork::programIcon(systemMetric(SM_CXSMICON, dpi()), systemMetric(SM_CYSMICON, dpi())));
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
     DestroyIcon(bigIcon_);
@@ -250,7 +234,7 @@ void UpdaterWindow::drawFlagButton(const DRAWITEMSTRUCT& item) {
 
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = face;
-        const int inset = scaled(4, dpi_);
+        const int inset = scaled(4, dpi());
         InflateRect(&focus, -inset, -inset);
         DrawFocusRect(item.hDC, &focus);
     }
@@ -296,6 +280,9 @@ void UpdaterWindow::render() {
             KillTimer(window_, Timer1Id);
         }
     }
+    // A transfer holds off the end of the session: a device cut off in the middle of one may be
+    // left without firmware.
+    holdSessionEnd(core_.sessionEndHeldBecause());
     if (model.focusRequests != focusRequestsShown_) {
         focusRequestsShown_ = model.focusRequests;
         if (model.focus && IsWindowEnabled(control(*model.focus))) {
@@ -311,76 +298,24 @@ void UpdaterWindow::render() {
 // paints, a close request), without waiting for more.
 void UpdaterWindow::pumpMessages() {
     render();
-    MSG message;
-    while (!quit_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            quit_ = true;
-            exitCode_ = static_cast<int>(message.wParam);
-            break;
-        }
-        dispatch(message);
-    }
-}
-
-// Tab moves between the buttons and Enter presses the default button, as in a dialog.
-void UpdaterWindow::dispatch(MSG& message) {
-    if (!IsDialogMessageW(window_, &message)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    pumpPending();
 }
 
 void UpdaterWindow::show(int showCommand) {
-    RECT frame;
-    GetWindowRect(window_, &frame);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& area = monitor.rcWork;
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
-                 area.top + (area.bottom - area.top - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    centreOnMonitor();
     ShowWindow(window_, showCommand);
     UpdateWindow(window_);
     core_.shown();
     render();
 }
 
-int UpdaterWindow::run() {
-    MSG message;
-    while (!quit_) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            exitCode_ = static_cast<int>(message.wParam);
-            break;
-        }
-        if (got < 0) {
-            throw std::runtime_error("the message loop failed");
-        }
-        dispatch(message);
-    }
-    return exitCode_;
+void UpdaterWindow::endAtOnce(const std::string& why) {
+    core_.endNow(why);
 }
 
 void UpdaterWindow::reportError(const std::string& message) {
     MessageBoxW(window_, toWide(message).c_str(), toWide(ApplicationTitle).c_str(),
                 MB_OK | MB_ICONERROR);
-}
-
-LRESULT CALLBACK UpdaterWindow::windowProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<UpdaterWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->window_) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return self->handleMessage(message, wParam, lParam);
 }
 
 LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -430,15 +365,6 @@ LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             return DefWindowProcW(window_, message, wParam, lParam);
-        case WM_DPICHANGED: {
-            dpi_ = HIWORD(wParam);
-            layout();
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                         suggested->right - suggested->left, suggested->bottom - suggested->top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
         case WM_CLOSE:
             if (core_.requestClose()) {
                 KillTimer(window_, Timer1Id);
@@ -449,8 +375,7 @@ LRESULT UpdaterWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case WM_DESTROY:
-            window_ = nullptr;
-            PostQuitMessage(0);
+            windowDestroyed();
             return 0;
         default:
             return DefWindowProcW(window_, message, wParam, lParam);

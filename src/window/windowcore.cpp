@@ -7,6 +7,8 @@
 #include "imageheader.h"
 #include "openfailuretext.h"
 #include "wizardsteps.h"
+#include "wizardtexts.h"
+#include "words.h"
 
 namespace zelmark {
 
@@ -85,6 +87,21 @@ void WindowCore::run(void (WindowCore::*handler)()) {
 }
 
 // ---- Records -------------------------------------------------------------------------------
+
+std::optional<std::string> WindowCore::sessionEndHeldBecause() const {
+    if (!transferring_) {
+        return std::nullopt;
+    }
+    // A language without texts shows the texts shown before it; Windows is told in English.
+    const std::uint8_t language = hasTexts(Language) ? Language : std::uint8_t{LangEnglish};
+    return words::say(wizardtext::HoldsSessionEnd, language).str();
+}
+
+void WindowCore::endNow(const std::string& why) {
+    if (recorder_ && recorder_->recording()) {
+        recorder_->finishNow(why, model_[Control::Comment].caption);
+    }
+}
 
 void WindowCore::startRecord(Exchange exchange) {
     if (recorder_) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "checkeddevice.h"
@@ -50,6 +51,13 @@ public:
     // Whether the window may close now: a close was asked for (the model's closeRequested) and
     // no exchange is running.
     bool mayClose() const { return model_.closeRequested && operationDepth_ == 0; }
+
+    // While a transfer runs: why the window holds off the end of the session, in its language (a
+    // device cut off in the middle of one may be left without firmware).
+    std::optional<std::string> sessionEndHeldBecause() const;
+    // The program must end at once (the session ends): the record of the exchange that runs is
+    // written now, as it stands, ending with why.
+    void endNow(const std::string& why);
 
     // Event handlers and operations.
     void FormShow();
