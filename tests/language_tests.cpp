@@ -1,5 +1,6 @@
 #include "corefixture.h"
 #include "textcatalogue.h"
+#include "words.h"
 
 using namespace zelmark;
 
@@ -53,6 +54,22 @@ TEST(TextCatalogue, HoldsBothColumnsAndNoGerman) {
     EXPECT_EQ(text(TxtFinish, LangDanish), "F\u00C6RDIG");
     EXPECT_EQ(text(TxtSequence, LangDanish), "R\u00E6kkef\u00F8lge");
     EXPECT_EQ(text(TxtStep6, LangDanish), "Step 6: kontroll\u00E9r versionsnummeret");
+}
+
+// A status of the device's library says the same in English as in the traces and records, and
+// has Danish words of its own.
+TEST(LibraryStatusWords, EnglishAsRecordedAndDanishOfItsOwn) {
+    for (const SiStatus status : std::initializer_list<SiStatus>{
+             SiSuccess, SiDeviceNotFound, SiInvalidHandle, SiIoFailed, SiWriteTimeout,
+             SiAccessDenied, SiDeviceBusy, SiSeveralDevices, SiInvalidParameter, SiNotDistinct,
+             SiStatus{0x7F}}) {
+        const std::string english = words::libraryStatus(status, LangEnglish);
+        const std::string danish = words::libraryStatus(status, LangDanish);
+        EXPECT_EQ(english, statusName(status)) << status;
+        EXPECT_FALSE(danish.empty()) << status;
+        EXPECT_NE(danish, english) << status;
+    }
+    EXPECT_EQ(words::libraryStatus(SiDeviceBusy, LangDanish), "enheden er optaget");
 }
 
 TEST_F(CoreFixture, StartsInEnglishWithTheIntro) {

@@ -17,7 +17,8 @@ std::string readingProblem(const DeviceReading& reading, std::uint8_t language) 
         case DeviceReading::Result::Read:
             return {};
         case DeviceReading::Result::NotOpened:
-            return words::say(NotOpenedShort, language).arg(statusName(reading.openStatus));
+            return words::say(NotOpenedShort, language)
+                .arg(words::libraryStatus(reading.openStatus, language));
         case DeviceReading::Result::Gone:
             return say(GoneShort, language);
         case DeviceReading::Result::NoAnswer:

@@ -17,6 +17,60 @@ Message say(TextId catalogued, std::uint8_t language) {
     return Message(text ? text : "");
 }
 
+namespace {
+
+inline constexpr Texts StatusSuccess{.danish = "lykkedes", .english = "success"};
+inline constexpr Texts StatusNotFound{.danish = "enheden blev ikke fundet",
+                                      .english = "device not found"};
+inline constexpr Texts StatusInvalidHandle{.danish = "ugyldig forbindelse",
+                                           .english = "invalid handle"};
+inline constexpr Texts StatusIoFailed{.danish = "enheden holdt op med at svare",
+                                      .english = "device stopped answering"};
+inline constexpr Texts StatusWriteTimeout{.danish = "tidsudløb ved skrivning",
+                                          .english = "write time-out"};
+inline constexpr Texts StatusAccessDenied{.danish = "adgang nægtet", .english = "access denied"};
+inline constexpr Texts StatusBusy{.danish = "enheden er optaget", .english = "device busy"};
+inline constexpr Texts StatusSeveral{.danish = "flere enheder tilsluttet",
+                                     .english = "several devices attached"};
+inline constexpr Texts StatusInvalidParameter{.danish = "ugyldig parameter",
+                                              .english = "invalid parameter"};
+inline constexpr Texts StatusNotDistinct{.danish = "kan ikke skelnes fra en anden enhed",
+                                         .english = "not distinct from another device"};
+inline constexpr Texts StatusUnknown{.danish = "ukendt status", .english = "unknown status"};
+
+const Texts& statusTexts(SiStatus status) {
+    switch (status) {
+        case SiSuccess:
+            return StatusSuccess;
+        case SiDeviceNotFound:
+            return StatusNotFound;
+        case SiInvalidHandle:
+            return StatusInvalidHandle;
+        case SiIoFailed:
+            return StatusIoFailed;
+        case SiWriteTimeout:
+            return StatusWriteTimeout;
+        case SiAccessDenied:
+            return StatusAccessDenied;
+        case SiDeviceBusy:
+            return StatusBusy;
+        case SiSeveralDevices:
+            return StatusSeveral;
+        case SiInvalidParameter:
+            return StatusInvalidParameter;
+        case SiNotDistinct:
+            return StatusNotDistinct;
+        default:
+            return StatusUnknown;
+    }
+}
+
+}  // namespace
+
+std::string libraryStatus(SiStatus status, std::uint8_t language) {
+    return say(statusTexts(status), language).str();
+}
+
 const char* verdictName(Verdict verdict) {
     switch (verdict) {
         case Verdict::Ready:

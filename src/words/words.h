@@ -22,6 +22,9 @@ namespace zelmark::words {
 Message say(const Texts& sentence, std::uint8_t language);
 Message say(TextId catalogued, std::uint8_t language);
 
+// The one instruction that brings a device back for its version check, wherever it is given.
+inline constexpr Texts ReconnectNow{.danish = "tag den ud og sæt den i igen",
+                                    .english = "unplug it and connect it again"};
 inline constexpr Texts Fits{.danish = "passer til det nye program (version %1)",
                             .english = "fits the image (version %1)"};
 inline constexpr Texts RefusedValue{.danish = "afvist: %1", .english = "refused: %1"};
@@ -84,6 +87,10 @@ inline constexpr Texts OtherConnected{.danish = "en anden Zelmark, serienummer %
 inline constexpr Texts VerifyStopped{
     .danish = "afbrudt før versionen blev læst; selve opdateringen gik igennem",
     .english = "interrupted before the version was read; the update itself went through"};
+
+// What a status of the device's USB library means, in a language with texts; the traces and
+// the records keep its English name (statusName).
+std::string libraryStatus(SiStatus status, std::uint8_t language);
 
 // The verdict's name in the JSON reports: "ready", "wrong-updater", "wrong-submodel",
 // "wrong-model".
