@@ -350,6 +350,12 @@ TEST(Exchange, VerifyReadsOnlyTheDeviceThatWasUpdated) {
                                              : "Another Zelmark (serial 4661) was connected, not "
                                                "the one updated (serial 4660)"))
                 << said;
+            if (!bench) {
+                EXPECT_TRUE(contains(said,
+                                     "To read the Zelmark's new version, unplug it and "
+                                     "connect it again (waiting up to 120 s)."))
+                    << said;
+            }
             if (backAgain) {
                 EXPECT_EQ(code, ExitSuccess) << said;
                 EXPECT_TRUE(contains(said, bench ? "0  4660    1.04    1.05" : "verified 1.05"))

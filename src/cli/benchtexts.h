@@ -12,10 +12,8 @@ using namespace zelmark::benchwords;
 
 // The version check (--verify).
 inline constexpr Texts VerifyUnplug{
-    .danish = "Tag Zelmark ud, og sæt den i igen: så læses dens nye version (venter op til %1 s).",
-    .english =
-        "Unplug the Zelmark and connect it again: its new version is read then (waiting "
-        "up to %1 s)."};
+    .danish = "For at læse Zelmarks nye version: %1 (venter op til %2 s).",
+    .english = "To read the Zelmark's new version, %1 (waiting up to %2 s)."};
 inline constexpr Texts OtherConnectedWaiting{
     .danish =
         "En anden Zelmark (serienummer %1) blev sat i, ikke den opdaterede (serienummer %2): "

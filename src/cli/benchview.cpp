@@ -186,7 +186,7 @@ void BenchView::updateEvent(const BenchEvent& event) {
             break;
         }
         case BenchEvent::Kind::WaitingForReconnect:
-            display_->show(row, report_.text(ReconnectNow), true);
+            display_->show(row, report_.text(words::ReconnectNow), true);
             line["event"] = "waiting-for-reconnect";
             break;
         case BenchEvent::Kind::OtherConnected:

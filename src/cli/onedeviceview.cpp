@@ -214,7 +214,10 @@ void OneDeviceView::updateEvent(const BenchEvent& event) {
             transferCode_ = transferEnded(event.result);
             break;
         case BenchEvent::Kind::WaitingForReconnect:
-            report_.talk() << report_.text(VerifyUnplug).arg(protocol::ReconnectWaitMs / 1000).str()
+            report_.talk() << report_.text(VerifyUnplug)
+                                  .arg(report_.text(words::ReconnectNow).str())
+                                  .arg(protocol::ReconnectWaitMs / 1000)
+                                  .str()
                            << std::endl;
             break;
         case BenchEvent::Kind::OtherConnected:

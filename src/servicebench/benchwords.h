@@ -30,8 +30,6 @@ inline constexpr Texts BenchSameSerial{
     .english = "Devices %1 answer with the same serial number %2."};
 inline constexpr Texts Queued{.danish = "venter", .english = "waiting"};
 inline constexpr Texts Sending{.danish = "sender", .english = "sending"};
-inline constexpr Texts ReconnectNow{.danish = "tag den ud og sæt den i igen",
-                                    .english = "unplug it and connect it again"};
 inline constexpr Texts OutcomeUpdated{.danish = "opdateret", .english = "updated"};
 inline constexpr Texts OutcomeRefused{.danish = "afvist: %1", .english = "refused: %1"};
 inline constexpr Texts OutcomeFailed{.danish = "fejlede ved %1: %2", .english = "failed at %1: %2"};
