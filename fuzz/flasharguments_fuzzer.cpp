@@ -90,18 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (const auto identity = presetIdentity(options.preset)) {
                     device->device().identity = *identity;
                 }
-                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", {}, "0001", {}};
+                return AttachedDevice{device, std::nullopt, &clock, {}, "virtual", {}, "0001", {}};
             },
         .simulateInVirtualTime = true,
         // A bench of two, each device on a clock of its own as on a thread of its own.
         .attachedDevices =
             [](const FlashOptions&) {
-                std::vector<FlashDevice> devices;
+                std::vector<AttachedDevice> devices;
                 for (const char* usbSerial : {"0001", "0002"}) {
                     auto clock = std::make_shared<VirtualClock>();
                     auto device = std::make_shared<VirtualZelmark>(*clock);
                     device->device().identity.serial = usbSerial[3] == '1' ? 4660 : 4661;
-                    devices.push_back(FlashDevice{
+                    devices.push_back(AttachedDevice{
                         device, std::nullopt, clock.get(), clock, "virtual", {}, usbSerial, {}});
                 }
                 return devices;

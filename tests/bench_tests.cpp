@@ -105,13 +105,13 @@ struct Bench {
                              .err = err,
                              .in = in,
                              .inIsTerminal = inIsTerminal,
-                             .openDevice = [](const FlashOptions&) { return FlashDevice{}; },
+                             .openDevice = [](const FlashOptions&) { return AttachedDevice{}; },
                              .simulateInVirtualTime = simulateInVirtualTime,
                              .attachedDevices =
                                  [this](const FlashOptions&) {
-                                     std::vector<FlashDevice> devices;
+                                     std::vector<AttachedDevice> devices;
                                      for (std::size_t i = 0; i < stations.size(); ++i) {
-                                         FlashDevice device;
+                                         AttachedDevice device;
                                          device.usb = stations[i].device;
                                          device.clock = stations[i].clock.get();
                                          device.ownClock = stations[i].clock;

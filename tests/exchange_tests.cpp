@@ -155,7 +155,7 @@ ToolRun runTool(VirtualClock& clock, ExchangePlace& place, const std::vector<std
                          .in = in,
                          .openDevice =
                              [&](const FlashOptions&) {
-                                 FlashDevice device;
+                                 AttachedDevice device;
                                  device.usb = usb;
                                  device.clock = &clock;
                                  device.where = "the place";
@@ -163,15 +163,15 @@ ToolRun runTool(VirtualClock& clock, ExchangePlace& place, const std::vector<std
                              },
                          .attachedDevices =
                              [&](const FlashOptions&) {
-                                 FlashDevice first;
+                                 AttachedDevice first;
                                  first.usb = usb;
                                  first.clock = &clock;
                                  first.where = "the place";
-                                 FlashDevice second;
+                                 AttachedDevice second;
                                  second.usb = c;
                                  second.clock = cClock.get();
                                  second.where = "beside it";
-                                 return std::vector<FlashDevice>{first, second};
+                                 return std::vector<AttachedDevice>{first, second};
                              }};
     ToolRun run;
     run.code = runFlash(args, env);
@@ -329,12 +329,12 @@ TEST(Exchange, VerifyReadsOnlyTheDeviceThatWasUpdated) {
                 .in = in,
                 .openDevice =
                     [&](const FlashOptions&) {
-                        return FlashDevice{usb,         std::nullopt, &clock, nullptr,
-                                           "the place", {},           {},     {}};
+                        return AttachedDevice{usb,         std::nullopt, &clock, nullptr,
+                                              "the place", {},           {},     {}};
                     },
                 .attachedDevices =
                     [&](const FlashOptions&) {
-                        return std::vector<FlashDevice>{
+                        return std::vector<AttachedDevice>{
                             {usb, std::nullopt, &clock, nullptr, "the place", {}, {}, {}},
                             {c, std::nullopt, cClock.get(), nullptr, "beside it", {}, {}, {}}};
                     }};
@@ -407,18 +407,18 @@ TEST(Exchange, VerifyFindsTheUpdatedDeviceUnderAnotherNumber) {
         .out = out,
         .err = err,
         .in = in,
-        .openDevice = [](const FlashOptions&) { return FlashDevice{}; },
+        .openDevice = [](const FlashOptions&) { return AttachedDevice{}; },
         .attachedDevices =
             [&](const FlashOptions&) {
                 // A is the library's device 0 now, followed by its USB serial.
-                return std::vector<FlashDevice>{{usb,
-                                                 ChosenDevice{0, a.usbSerialNumber},
-                                                 &clock,
-                                                 nullptr,
-                                                 "device 0",
-                                                 {},
-                                                 a.usbSerialNumber,
-                                                 {}}};
+                return std::vector<AttachedDevice>{{usb,
+                                                    ChosenDevice{0, a.usbSerialNumber},
+                                                    &clock,
+                                                    nullptr,
+                                                    "device 0",
+                                                    {},
+                                                    a.usbSerialNumber,
+                                                    {}}};
             }};
     const int code = runFlash({"update", "--all", "--yes", "--verify"}, env);
     EXPECT_EQ(code, ExitSuccess) << out.str() << err.str();

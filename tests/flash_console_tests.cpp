@@ -52,7 +52,7 @@ TEST(WindowsConsole, CtrlCStopsTheTransferAtAFrameBoundary) {
                         console.join();
                     }
                 };
-                return FlashDevice{device, std::nullopt, &clock, {}, "virtual", {}, {}, {}};
+                return AttachedDevice{device, std::nullopt, &clock, {}, "virtual", {}, {}, {}};
             },
         .interrupted = console::interrupted};
     EXPECT_EQ(runFlash({"update", "--yes"}, env), ExitInterrupted) << err.str();

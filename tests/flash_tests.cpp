@@ -69,8 +69,8 @@ struct InProcess {
             }
             setup(*device);
             const bool port = options.source == FlashOptions::Source::Port;
-            return FlashDevice{device, std::nullopt, &clock, {}, port ? options.port : "virtual",
-                               {},     {},           {}};
+            return AttachedDevice{device, std::nullopt, &clock, {}, port ? options.port : "virtual",
+                                  {},     {},           {}};
         };
         FlashEnvironment env{
             .out = out,
@@ -79,13 +79,15 @@ struct InProcess {
             .inIsTerminal = inIsTerminal,
             .openDevice = openDevice,
             .simulateInVirtualTime = true,
-            .simulateDevice =
-                builtInSimulation ? std::function<FlashDevice(const FlashOptions&)>() : openDevice,
+            .simulateDevice = builtInSimulation
+                                  ? std::function<AttachedDevice(const FlashOptions&)>()
+                                  : openDevice,
             .attachedDevices =
                 [this](const FlashOptions&) {
-                    FlashDevice first{nullptr, std::nullopt, &clock, {}, "virtual", {}, "0001", {}};
-                    FlashDevice second{nullptr, std::nullopt, &clock, {}, "virtual", {}, "", {}};
-                    return std::vector<FlashDevice>{first, second};
+                    AttachedDevice first{nullptr,   std::nullopt, &clock, {},
+                                         "virtual", {},           "0001", {}};
+                    AttachedDevice second{nullptr, std::nullopt, &clock, {}, "virtual", {}, "", {}};
+                    return std::vector<AttachedDevice>{first, second};
                 },
             .interrupted =
                 [this] {

@@ -164,13 +164,7 @@ TEST(SerialPort, OneDeviceIsInOneProgramsHandsAtATime) {
             return std::make_unique<BenchWindowCore>(BenchWindowCore::Settings{
                 .findAttached =
                     [&] {
-                        return std::vector<BenchDevice>{{.where = pty.portPath(),
-                                                         .whereInEnglish = pty.portPath(),
-                                                         .usbSerial = {},
-                                                         .backend = makeSerialUsb(pty.portPath()),
-                                                         .chosen = std::nullopt,
-                                                         .clock = &clock,
-                                                         .trace = nullptr}};
+                        return std::vector<AttachedDevice>{zelmarkOnPort(pty.portPath(), clock)};
                     },
                 .clock = &clock,
                 .records = std::nullopt,

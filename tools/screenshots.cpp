@@ -11,12 +11,10 @@
 #include <thread>
 
 #include "benchform.h"
-#include "benchlibrary.h"
+#include "presethub.h"
 #include "tform1.h"
 #include "updaterapplication.h"
-#include "virtualbus.h"
 #include "virtualzelmark.h"
-#include "zelmarkpresets.h"
 
 namespace {
 
@@ -32,26 +30,17 @@ void save(QWidget& window, const QDir& out, const char* name) {
 // The bench window once a round has ended on a hub of four: two that fit, one of another model,
 // one whose cable came out at block 40.
 void benchScreenshots(const QDir& out) {
-    static const char* const presets[] = {"fit", "fit", "other-model", "fit"};
-    auto hub = std::make_shared<zelmark::VirtualBus>();
-    std::vector<std::unique_ptr<zelmark::VirtualClock>> clocks;
-    for (const char* preset : presets) {
-        clocks.push_back(std::make_unique<zelmark::VirtualClock>());
-        zelmark::VirtualZelmark& device = hub->add(*clocks.back());
-        const std::uint16_t serial = device.device().identity.serial;
-        device.device().identity = *zelmark::presetIdentity(preset);
-        device.device().identity.serial = serial;
-    }
+    const auto hub = std::make_shared<zelmark::PresetHub>(
+        std::vector<std::string>{"fit", "fit", "other-model", "fit"},
+        zelmark::PresetHub::Time::Virtual);
     hub->device(3).device().faults.unplugAtFrame = 40;
-    const zelmark::LibraryDevices onTheHub{
-        .library = hub,
-        .clockOf = [&](std::uint32_t number) -> zelmark::Clock* {
-            const auto added = hub->deviceAt(number);
-            return added ? clocks[*added].get() : nullptr;
-        },
-        .whereOf = [](std::uint32_t number, bool) { return "USB " + std::to_string(number + 1); }};
     zelmark::VirtualClock clock;
-    BenchForm bench({.findAttached = [&] { return zelmark::benchDevicesOn(onTheHub); },
+    BenchForm bench({.findAttached =
+                         [&] {
+                             return hub->attached([](std::size_t added, bool) {
+                                 return "USB " + std::to_string(added + 1);
+                             });
+                         },
                      .clock = &clock,
                      .records = std::nullopt,
                      .program = "zelmark-screenshots",

@@ -40,15 +40,9 @@ int main(int argc, char** argv) {
     zelmark::RealClock clock;
     BenchForm bench({.findAttached =
                          [&] {
-                             std::vector<zelmark::BenchDevice> devices;
+                             std::vector<zelmark::AttachedDevice> devices;
                              for (const std::string& port : ports) {
-                                 devices.push_back({.where = port,
-                                                    .whereInEnglish = port,
-                                                    .usbSerial = {},
-                                                    .backend = zelmark::makeSerialUsb(port),
-                                                    .chosen = std::nullopt,
-                                                    .clock = &clock,
-                                                    .trace = nullptr});
+                                 devices.push_back(zelmark::zelmarkOnPort(port, clock));
                              }
                              return devices;
                          },

@@ -22,20 +22,7 @@ int benchWindow() {
         return 0;
     }
     static zelmark::RealClock clock;
-    BenchForm bench({.findAttached =
-                         [] {
-                             std::vector<zelmark::BenchDevice> devices;
-                             for (zelmark::AttachedZelmark& each : zelmark::attachedZelmarks()) {
-                                 devices.push_back({.where = each.port.path,
-                                                    .whereInEnglish = each.port.path,
-                                                    .usbSerial = each.port.serialNumber,
-                                                    .backend = std::move(each.usb),
-                                                    .chosen = std::nullopt,
-                                                    .clock = &clock,
-                                                    .trace = nullptr});
-                             }
-                             return devices;
-                         },
+    BenchForm bench({.findAttached = [] { return zelmark::attachedZelmarks(clock); },
                      .clock = &clock,
                      .records = zelmark::RecordFolder(zelmark::defaultRecordsFolder()),
                      .program = "zelmark-updater",

@@ -19,7 +19,7 @@ BenchWindowCore::BenchWindowCore(Settings settings)
     recordLanguage_ = language_;
     const ImageBytes image = settings_.image;
     bench_ = std::make_unique<Bench>(
-        std::vector<BenchDevice>{},
+        std::vector<AttachedDevice>{},
         BenchSettings{.image = image,
                       .records = settings_.records,
                       .program = settings_.program,
@@ -45,18 +45,6 @@ std::string BenchWindowCore::say(const Texts& texts) const {
     return words::say(texts, language_).str();
 }
 
-// A device is followed by its bridge's USB serial number where no other attached bridge has it,
-// as the device choice follows it; otherwise by where it is.
-std::string BenchWindowCore::keyOf(const BenchDevice& device, const std::vector<BenchDevice>& all) {
-    const auto sharing = std::count_if(all.begin(), all.end(), [&](const BenchDevice& each) {
-        return each.usbSerial == device.usbSerial;
-    });
-    if (!device.usbSerial.empty() && sharing == 1) {
-        return "usb " + device.usbSerial;
-    }
-    return "at " + device.where;
-}
-
 bool BenchWindowCore::pump() {
     using namespace std::chrono_literals;
     while (const std::optional<BenchEvent> event = bench_->events().take(0ms)) {
@@ -73,10 +61,10 @@ bool BenchWindowCore::pump() {
 }
 
 void BenchWindowCore::lookForDevices() {
-    const std::vector<BenchDevice> found = settings_.findAttached();
+    const std::vector<AttachedDevice> found = settings_.findAttached();
     std::vector<std::string> keys;
-    for (const BenchDevice& device : found) {
-        keys.push_back(keyOf(device, found));
+    for (const AttachedDevice& device : found) {
+        keys.push_back(followingKey(device, found));
     }
     const auto attached = [&](const std::string& key) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();

@@ -23,7 +23,7 @@ namespace zelmark {
 // Every Zelmark attached now, in the device choice's order, each to be opened on its own and
 // followed by its bridge's USB serial number where that tells it apart: what the tool's bench
 // takes for --all.
-using FindAttached = std::function<std::vector<BenchDevice>()>;
+using FindAttached = std::function<std::vector<AttachedDevice>()>;
 
 class BenchWindowCore {
 public:
@@ -119,7 +119,6 @@ private:
         BenchRowModel drawn;
     };
 
-    static std::string keyOf(const BenchDevice& device, const std::vector<BenchDevice>& all);
     Row* rowShownAt(std::size_t row);
     void onEvent(const BenchEvent& event);
     void startRound();

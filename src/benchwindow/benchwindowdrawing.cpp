@@ -72,7 +72,7 @@ std::string BenchWindowCore::statusOf(const Row& row) const {
 void BenchWindowCore::renderRow(const Row& row, BenchRowModel& out) const {
     const bool read = row.reading.read() && row.state != RowState::Reading;
     const DeviceBoxTexts box = deviceBoxTexts(row.reading.info);
-    const BenchDevice& device = bench_->device(row.station);
+    const AttachedDevice& device = bench_->device(row.station);
     out.id = row.station;
     out.where = device.where;
     out.usbSerial = device.usbSerial.empty() ? "-" : device.usbSerial;

@@ -43,7 +43,7 @@ std::vector<std::string> tableLines(const std::vector<std::vector<std::string>>&
 }  // namespace
 
 BenchView::BenchView(const FlashOptions& options, FlashEnvironment& env, FlashReport& report,
-                     const std::vector<FlashDevice>& devices,
+                     const std::vector<AttachedDevice>& devices,
                      const std::vector<DeviceReading>& readings)
     : options_(options),
       env_(env),

@@ -21,7 +21,8 @@ namespace zelmark {
 class BenchView final : public DeviceView {
 public:
     BenchView(const FlashOptions& options, FlashEnvironment& env, FlashReport& report,
-              const std::vector<FlashDevice>& devices, const std::vector<DeviceReading>& readings);
+              const std::vector<AttachedDevice>& devices,
+              const std::vector<DeviceReading>& readings);
     ~BenchView() override;
 
     void read(std::size_t device) override;
@@ -55,7 +56,7 @@ private:
     const FlashOptions& options_;
     FlashEnvironment& env_;
     FlashReport& report_;
-    const std::vector<FlashDevice>& devices_;
+    const std::vector<AttachedDevice>& devices_;
     const std::vector<DeviceReading>& readings_;
     std::vector<std::optional<BenchResult>> results_;  // each device taken, as its road ended
     std::vector<std::size_t> updating_;                // the devices of the update, in order

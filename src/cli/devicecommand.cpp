@@ -59,7 +59,7 @@ private:
     FlashEnvironment& env_;
     FlashReport& report_;
     std::optional<OutputCopy> shown_;  // one device: all that is shown, for its record
-    std::vector<FlashDevice> devices_;
+    std::vector<AttachedDevice> devices_;
     std::vector<std::unique_ptr<TraceFile>> traces_;
     std::vector<std::string> tracePaths_;
     std::vector<DeviceReading> readings_;
@@ -124,11 +124,10 @@ int DeviceCommand::findOne() {
             return code;
         }
     }
-    devices_.push_back(openChosenDevice(options_, env_));
-    if (devices_.front().libraryProblem) {
-        return report_.fail(ExitNoDevice, "no-library",
-                            report_.text(*devices_.front().libraryProblem));
+    if (const int code = checkLibrary(options_, env_, report_); code != ExitSuccess) {
+        return code;
     }
+    devices_.push_back(openChosenDevice(options_, env_));
     return ExitSuccess;
 }
 
@@ -143,11 +142,10 @@ int DeviceCommand::findBench() {
         }
         return ExitSuccess;
     }
-    std::vector<FlashDevice> attached = attachedOrSimulated(options_, env_);
-    if (!attached.empty() && attached.front().libraryProblem) {
-        return report_.fail(ExitNoDevice, "no-library",
-                            report_.text(*attached.front().libraryProblem));
+    if (const int code = checkLibrary(options_, env_, report_); code != ExitSuccess) {
+        return code;
     }
+    std::vector<AttachedDevice> attached = attachedOrSimulated(options_, env_);
     if (options_.devices.empty()) {
         devices_ = std::move(attached);
     }
@@ -204,11 +202,9 @@ int DeviceCommand::closeTraces(int code) {
 }
 
 void DeviceCommand::startBench() {
-    std::vector<BenchDevice> devices;
-    for (std::size_t i = 0; i < devices_.size(); ++i) {
-        const FlashDevice& each = devices_[i];
-        devices.push_back({each.where, each.whereInEnglish, each.usbSerial, each.usb, each.chosen,
-                           each.clock, traces_.empty() ? nullptr : &traces_[i]->stream()});
+    std::vector<AttachedDevice> devices = devices_;
+    for (std::size_t i = 0; i < traces_.size(); ++i) {
+        devices[i].trace = &traces_[i]->stream();
     }
     bench_ = std::make_unique<Bench>(
         std::move(devices),

@@ -34,7 +34,7 @@ std::string fileError(int error, std::uint8_t language) {
     }
 }
 
-FlashDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env) {
+AttachedDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env) {
     if (options.source == FlashOptions::Source::Simulate) {
         return env.simulateDevice ? env.simulateDevice(options)
                                   : simulatedDevice(options, env.simulateInVirtualTime);
@@ -42,11 +42,22 @@ FlashDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env)
     return env.openDevice(options);
 }
 
-std::vector<FlashDevice> attachedOrSimulated(const FlashOptions& options, FlashEnvironment& env) {
+std::vector<AttachedDevice> attachedOrSimulated(const FlashOptions& options,
+                                                FlashEnvironment& env) {
     if (options.source == FlashOptions::Source::Simulate) {
         return simulatedDevices(options, env.simulateInVirtualTime);
     }
     return env.attachedDevices(options);
+}
+
+int checkLibrary(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
+    if (options.source == FlashOptions::Source::Simulate) {
+        return ExitSuccess;
+    }
+    if (const std::optional<TextId> problem = env.libraryProblem()) {
+        return report.fail(ExitNoDevice, "no-library", report.text(*problem));
+    }
+    return ExitSuccess;
 }
 
 std::optional<RecordFolder> recordFolderFor(const FlashOptions& options,

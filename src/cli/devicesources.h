@@ -15,9 +15,12 @@ namespace zelmark {
 
 // --simulate is decided here alone: the virtual Zelmark (in real time, unless the environment
 // puts it on a clock of its own), otherwise the device the program finds.
-FlashDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env);
+AttachedDevice openChosenDevice(const FlashOptions& options, FlashEnvironment& env);
 // Every device --simulate makes, or every attached one, each to be opened on its own.
-std::vector<FlashDevice> attachedOrSimulated(const FlashOptions& options, FlashEnvironment& env);
+std::vector<AttachedDevice> attachedOrSimulated(const FlashOptions& options, FlashEnvironment& env);
+// Why no device can be found: the device library's problem, said in the report, when there is
+// one and the command does not simulate; ExitSuccess otherwise.
+int checkLibrary(const FlashOptions& options, FlashEnvironment& env, FlashReport& report);
 // Where a command's update records go: none when the program keeps none, a folder of their own
 // for a virtual device's.
 std::optional<RecordFolder> recordFolderFor(const FlashOptions& options,

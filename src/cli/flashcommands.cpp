@@ -49,14 +49,13 @@ int imageCommand(FlashReport& report) {
 }
 
 int listCommand(const FlashOptions& options, FlashEnvironment& env, FlashReport& report) {
-    const std::vector<FlashDevice> devices = attachedOrSimulated(options, env);
-    if (!devices.empty() && devices.front().libraryProblem) {
-        return report.fail(ExitNoDevice, "no-library",
-                           report.text(*devices.front().libraryProblem));
+    if (const int code = checkLibrary(options, env, report); code != ExitSuccess) {
+        return code;
     }
+    const std::vector<AttachedDevice> devices = attachedOrSimulated(options, env);
     Json entries = Json::array();
     for (std::size_t index = 0; index < devices.size(); ++index) {
-        const FlashDevice& each = devices[index];
+        const AttachedDevice& each = devices[index];
         const bool hasSerial = !each.usbSerial.empty();
         entries.push_back({{"index", index},
                            {"device", each.where},

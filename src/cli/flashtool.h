@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "attacheddevice.h"
 #include "clock.h"
-#include "devicechoice.h"
 #include "endatonce.h"
 #include "flashoptions.h"
 #include "portcheck.h"
@@ -41,21 +41,6 @@ enum FlashExitCode {
     ExitInterrupted = 130,
 };
 
-// A device as the program finds it: the backend it is reached through (which may serve other
-// devices as well: the vendor's library, a virtual bus) and the choice that picks it out there.
-struct FlashDevice {
-    std::shared_ptr<UsbXpress> usb;      // shared: a test may look at the device afterwards
-    std::optional<ChosenDevice> chosen;  // none: the one attached, never one of several
-    Clock* clock = nullptr;
-    std::shared_ptr<Clock> ownClock;  // a clock the device brings along (virtual time)
-    std::string where;                // the port, or which device of the library or virtual bus
-    std::string whereInEnglish;       // the same in the update records; empty: where itself
-    std::string usbSerial;            // the USB bridge's serial number, when known
-    // Windows: why the device's USB library cannot be used (missing, unusable, incomplete), as
-    // the window says it; the tool then finds no device and says this instead.
-    std::optional<TextId> libraryProblem;
-};
-
 struct FlashEnvironment {
     std::ostream& out;
     std::ostream& err;
@@ -68,19 +53,22 @@ struct FlashEnvironment {
     bool terminalMovesCursor = false;
     // The device the program finds for a command on one device: by --port, by --device N, or
     // the one attached.
-    std::function<FlashDevice(const FlashOptions&)> openDevice;
+    std::function<AttachedDevice(const FlashOptions&)> openDevice;
     // --simulate: the virtual Zelmarks with the presets, in real time unless simulateInVirtualTime
     // (tests and fuzzing: a whole update then takes milliseconds); a test may make the device
     // of a command on one device itself, to look at it afterwards.
     bool simulateInVirtualTime = false;
-    std::function<FlashDevice(const FlashOptions&)> simulateDevice = {};
+    std::function<AttachedDevice(const FlashOptions&)> simulateDevice = {};
     // Every attached Zelmark in --device order, each to be opened on its own: `list`, and the
-    // bench's --all and --device N (not asked with --simulate or --port). A library problem
-    // comes as one device that carries it.
-    std::function<std::vector<FlashDevice>(const FlashOptions&)> attachedDevices =
-        [](const FlashOptions&) { return std::vector<FlashDevice>{}; };
+    // bench's --all and --device N (not asked with --simulate or --port).
+    std::function<std::vector<AttachedDevice>(const FlashOptions&)> attachedDevices =
+        [](const FlashOptions&) { return std::vector<AttachedDevice>{}; };
+    // Windows: why the device's USB library cannot be used (missing, unusable, incomplete), as
+    // the window says it; the tool then finds no device and says this instead (not asked with
+    // --simulate).
+    std::function<std::optional<TextId>()> libraryProblem = [] { return std::optional<TextId>{}; };
     // A bench's --port PATH: the device on that port alone.
-    std::function<FlashDevice(const std::string&)> portDevice = {};
+    std::function<AttachedDevice(const std::string&)> portDevice = {};
     std::function<bool()> interrupted = [] { return false; };
     // Where a command says what must be written before the program ends at once (a second
     // Ctrl-C, the session ending); none: the program never ends so.

@@ -94,44 +94,12 @@ bool terminalMovesCursor() {
 
 zelmark::RealClock realClock;
 
-// A port of its own for each device: the serial backend holds one device open at a time.
-zelmark::FlashDevice portDevice(const std::string& path, const std::string& usbSerial = {}) {
-    zelmark::FlashDevice device;
-    device.usb = zelmark::makeSerialUsb(path);
-    device.clock = &realClock;
-    device.where = path;
-    device.usbSerial = usbSerial;
-    return device;
-}
-
-// --port PATH, the attached one, or with --device N the port list numbers N. Which of several
-// attached devices may be opened is the device choice's to decide, above the backend.
-zelmark::FlashDevice openDevice(const zelmark::FlashOptions& options) {
+// --port PATH, or the one attached (with --device N the one the port list numbers N).
+zelmark::AttachedDevice openDevice(const zelmark::FlashOptions& options) {
     if (options.source == zelmark::FlashOptions::Source::Port) {
-        return portDevice(options.port);
+        return zelmark::zelmarkOnPort(options.port, realClock);
     }
-    const std::vector<zelmark::SerialPortEntry> ports = zelmark::zelmarkSerialPorts();
-    zelmark::FlashDevice device;
-    device.usb = zelmark::makeSerialUsb();
-    device.clock = &realClock;
-    if (options.device) {
-        device.chosen = zelmark::ChosenDevice{*options.device, {}};
-    }
-    const std::uint32_t shown = options.device.value_or(0);
-    device.where = shown < ports.size() ? ports[shown].path : "USB 10C4:EA61";
-    return device;
-}
-
-// Each device of a bench is followed by its bridge's USB serial number where that tells it apart
-// (serialports.h).
-std::vector<zelmark::FlashDevice> attachedDevices(const zelmark::FlashOptions&) {
-    std::vector<zelmark::FlashDevice> devices;
-    for (zelmark::AttachedZelmark& attached : zelmark::attachedZelmarks()) {
-        zelmark::FlashDevice device = portDevice(attached.port.path, attached.port.serialNumber);
-        device.usb = std::move(attached.usb);
-        devices.push_back(std::move(device));
-    }
-    return devices;
+    return zelmark::attachedZelmark(options.device, realClock);
 }
 
 }  // namespace
@@ -152,8 +120,10 @@ int main(int argc, char** argv) {
         .errIsTerminal = ::isatty(STDERR_FILENO) == 1,
         .terminalMovesCursor = terminalMovesCursor(),
         .openDevice = openDevice,
-        .attachedDevices = attachedDevices,
-        .portDevice = [](const std::string& path) { return portDevice(path); },
+        .attachedDevices =
+            [](const zelmark::FlashOptions&) { return zelmark::attachedZelmarks(realClock); },
+        .portDevice =
+            [](const std::string& path) { return zelmark::zelmarkOnPort(path, realClock); },
         .interrupted = [] { return interruptRequested.load(); },
         .endAtOnce = &endAtOnce,
         .columns = terminalColumns,

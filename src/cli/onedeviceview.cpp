@@ -87,7 +87,7 @@ private:
 };
 
 OneDeviceView::OneDeviceView(const FlashOptions& options, FlashEnvironment& env,
-                             FlashReport& report, const FlashDevice& device,
+                             FlashReport& report, const AttachedDevice& device,
                              const std::vector<DeviceReading>& readings,
                              const std::vector<std::optional<BenchResult>>& results,
                              const OutputCopy* shown)

@@ -19,7 +19,7 @@ namespace zelmark {
 class OneDeviceView final : public DeviceView {
 public:
     OneDeviceView(const FlashOptions& options, FlashEnvironment& env, FlashReport& report,
-                  const FlashDevice& device, const std::vector<DeviceReading>& readings,
+                  const AttachedDevice& device, const std::vector<DeviceReading>& readings,
                   const std::vector<std::optional<BenchResult>>& results, const OutputCopy* shown);
     ~OneDeviceView() override;
 
@@ -50,7 +50,7 @@ private:
     const FlashOptions& options_;
     FlashEnvironment& env_;
     FlashReport& report_;
-    const FlashDevice& device_;
+    const AttachedDevice& device_;
     const std::vector<DeviceReading>& readings_;
     const std::vector<std::optional<BenchResult>>& results_;
     const OutputCopy* shown_;  // all the tool has said, for the record; none without records

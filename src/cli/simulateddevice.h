@@ -15,9 +15,9 @@ namespace zelmark {
 
 // The device of a command on one device: the virtual bus, with the --device N choice. In real
 // time, or (virtualTime: tests, fuzzing) on a virtual clock.
-FlashDevice simulatedDevice(const FlashOptions& options, bool virtualTime);
+AttachedDevice simulatedDevice(const FlashOptions& options, bool virtualTime);
 // Every virtual device, each to be opened on its own: list, and a bench. In virtual time each
 // device runs on a clock of its own, as each runs on a thread of its own.
-std::vector<FlashDevice> simulatedDevices(const FlashOptions& options, bool virtualTime);
+std::vector<AttachedDevice> simulatedDevices(const FlashOptions& options, bool virtualTime);
 
 }  // namespace zelmark

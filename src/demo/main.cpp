@@ -4,9 +4,7 @@
 #include <QDir>
 
 #include "benchform.h"
-#include "benchlibrary.h"
-#include "virtualbus.h"
-#include "zelmarkpresets.h"
+#include "presethub.h"
 
 #include "devicestack.h"
 #include "scratchfile.h"
@@ -27,27 +25,17 @@ int benchDemo() {
     if (instance.alreadyRunning()) {
         return 0;
     }
+    static const std::vector<std::string> presets = {"fit", "fit", "other-model", "fit"};
     static zelmark::RealClock clock;
-    auto hub = std::make_shared<zelmark::VirtualBus>();
-    static const char* const presets[] = {"fit", "fit", "other-model", "fit"};
-    for (const char* preset : presets) {
-        zelmark::VirtualZelmark& device = hub->add(clock);
-        const std::uint16_t serial = device.device().identity.serial;
-        device.device().identity = *zelmark::presetIdentity(preset);
-        device.device().identity.serial = serial;
-        device.reconnectAfterUpdateUs = 1000000;
-    }
+    const auto hub =
+        std::make_shared<zelmark::PresetHub>(presets, zelmark::PresetHub::Time::Real, 1'000'000);
     hub->device(3).device().faults.unplugAtFrame = 40;
-    const zelmark::LibraryDevices onTheHub{
-        .library = hub,
-        .clockOf = [](std::uint32_t) -> zelmark::Clock* { return &clock; },
-        .whereOf =
-            [hub](std::uint32_t number, bool) {
-                const auto added = hub->deviceAt(number);
-                return "virtual Zelmark " + std::to_string(added.value_or(number)) + " (" +
-                       presets[added.value_or(0)] + ")";
-            }};
-    BenchForm bench({.findAttached = [onTheHub] { return zelmark::benchDevicesOn(onTheHub); },
+    const auto findAttached = [hub] {
+        return hub->attached([](std::size_t added, bool) {
+            return "virtual Zelmark " + std::to_string(added) + " (" + presets[added] + ")";
+        });
+    };
+    BenchForm bench({.findAttached = findAttached,
                      .clock = &clock,
                      .records = zelmark::RecordFolder(
                          zelmark::virtualRecordsFolder(zelmark::defaultRecordsFolder())),

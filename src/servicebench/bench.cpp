@@ -19,7 +19,7 @@ constexpr std::uint64_t StillReadingAfterUs = 1000000;
 // thread at a time, its reading's, then its update's; what another thread may look at meanwhile
 // (how far its transfer came) is kept apart under a lock.
 struct Bench::Station {
-    BenchDevice device;
+    AttachedDevice device;
     std::unique_ptr<DeviceStack> stack;
     std::unique_ptr<CheckedDevice> road;
     DeviceReading reading;  // its answer to its check; read by the update once reading has ended
@@ -80,20 +80,20 @@ BenchOutcome transferOutcome(const TransferResult& transfer) {
 
 }  // namespace
 
-Bench::Bench(std::vector<BenchDevice> devices, BenchSettings settings)
+Bench::Bench(std::vector<AttachedDevice> devices, BenchSettings settings)
     : settings_(std::move(settings)) {
-    for (BenchDevice& device : devices) {
+    for (AttachedDevice& device : devices) {
         add(std::move(device));
     }
 }
 
-std::size_t Bench::add(BenchDevice device) {
+std::size_t Bench::add(AttachedDevice device) {
     auto station = std::make_unique<Station>();
     Station* self = station.get();
     station->device = std::move(device);
     Clock& clock = *station->device.clock;
     station->stack =
-        std::make_unique<DeviceStack>(*station->device.backend, clock,
+        std::make_unique<DeviceStack>(*station->device.usb, clock,
                                       DeviceStack::Layers{.chosen = station->device.chosen,
                                                           .trace = station->device.trace,
                                                           .records = settings_.records,
@@ -138,7 +138,7 @@ Bench::Station& Bench::station(std::size_t index) const {
     return *stations_.at(index);
 }
 
-const BenchDevice& Bench::device(std::size_t index) const {
+const AttachedDevice& Bench::device(std::size_t index) const {
     return station(index).device;
 }
 

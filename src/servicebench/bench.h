@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "benchdevice.h"
+#include "attacheddevice.h"
 #include "benchmailbox.h"
 #include "firmwareimage.h"
 #include "recordfolder.h"
@@ -52,17 +52,17 @@ struct BenchSettings {
 
 class Bench {
 public:
-    Bench(std::vector<BenchDevice> devices, BenchSettings settings);
+    Bench(std::vector<AttachedDevice> devices, BenchSettings settings);
     ~Bench();  // stops every device, waits for the threads, lets go of every device
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
     std::size_t size() const;
-    const BenchDevice& device(std::size_t index) const;
+    const AttachedDevice& device(std::size_t index) const;
     BenchMailbox& events() { return mailbox_; }
 
     // A device plugged in since the bench began; its number. Only the program's thread adds.
-    std::size_t add(BenchDevice device);
+    std::size_t add(AttachedDevice device);
 
     // Every device's information query at once: a Read event for each, then StageEnded. A device
     // the image fits is held open for its transfer from then on.

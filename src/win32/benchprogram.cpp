@@ -14,27 +14,6 @@
 
 namespace zelmark::win32 {
 
-namespace {
-
-// Every device the library lists, on the library that the program keeps and the devices share.
-std::vector<BenchDevice> attachedBenchDevices(const std::shared_ptr<UsbXpress>& library,
-                                              Clock& clock) {
-    std::vector<BenchDevice> devices;
-    for (LibraryDevice& listed : libraryDevices(*library, preferences::usersLanguage())) {
-        BenchDevice device;
-        device.where = std::move(listed.where);
-        device.whereInEnglish = std::move(listed.whereInEnglish);
-        device.usbSerial = listed.usbSerial;
-        device.backend = library;
-        device.chosen = ChosenDevice{listed.index, std::move(listed.usbSerial)};
-        device.clock = &clock;
-        devices.push_back(std::move(device));
-    }
-    return devices;
-}
-
-}  // namespace
-
 int runBenchWindow(HINSTANCE instance, int showCommand) {
     const InstanceKey key{bench::MutexName, bench::WindowClassName};
     SingleInstance single(key);
@@ -48,7 +27,9 @@ int runBenchWindow(HINSTANCE instance, int showCommand) {
     static SiUsbXpLibrary usb;
     const std::shared_ptr<UsbXpress> library(&usb, [](UsbXpress*) {});
     BenchWindowCore::Settings settings;
-    settings.findAttached = [library] { return attachedBenchDevices(library, clock); };
+    settings.findAttached = [library] {
+        return libraryDevices(library, clock, preferences::usersLanguage());
+    };
     settings.clock = &clock;
     settings.records = RecordFolder(defaultRecordsFolder());
     settings.program = "zelmark-updater";

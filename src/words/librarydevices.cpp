@@ -8,23 +8,28 @@ std::string libraryDeviceName(std::uint32_t index, std::uint8_t language) {
     return words::say(LibraryDeviceName, language).arg(index).str();
 }
 
-std::vector<LibraryDevice> libraryDevices(UsbXpress& library, std::uint8_t language) {
-    std::vector<LibraryDevice> devices;
-    std::uint32_t count = 0;
-    if (library.SI_GetNumDevices(&count) != SiSuccess) {
-        return devices;
-    }
-    for (std::uint32_t index = 0; index < count; ++index) {
-        char serial[SiMaxDeviceStringLength] = {};
-        if (library.SI_GetProductString(index, serial, SiReturnSerialNumber) != SiSuccess) {
-            serial[0] = '\0';
-        }
-        devices.push_back({.index = index,
-                           .usbSerial = serial,
-                           .where = libraryDeviceName(index, language),
-                           .whereInEnglish = libraryDeviceName(index, LangEnglish)});
-    }
-    return devices;
+std::vector<AttachedDevice> libraryDevices(const std::shared_ptr<UsbXpress>& library, Clock& clock,
+                                           std::uint8_t language) {
+    return devicesOn({.library = library,
+                      .clockOf = [&clock](std::uint32_t) { return &clock; },
+                      .whereOf =
+                          [language](std::uint32_t number, bool inEnglish) {
+                              return libraryDeviceName(
+                                  number, inEnglish ? std::uint8_t{LangEnglish} : language);
+                          }});
+}
+
+AttachedDevice libraryDevice(const std::shared_ptr<UsbXpress>& library, Clock& clock,
+                             std::optional<std::uint32_t> number, std::uint8_t language) {
+    const std::uint32_t shown = number.value_or(0);
+    return {.usb = library,
+            .chosen = number ? std::optional(ChosenDevice{*number, {}}) : std::nullopt,
+            .clock = &clock,
+            .ownClock = nullptr,
+            .where = libraryDeviceName(shown, language),
+            .whereInEnglish = libraryDeviceName(shown, LangEnglish),
+            .usbSerial = {},
+            .trace = nullptr};
 }
 
 }  // namespace zelmark

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "benchlibrary.h"
+#include "attacheddevice.h"
 #include "forwardingusb.h"
+#include "presethub.h"
 #include "virtualbus.h"
-#include "zelmarkpresets.h"
 
 // A hub of virtual Zelmarks for the bench window: each its own device on its own virtual clock,
 // found as the vendor's library finds them (numbered among the plugged ones, followed by their
@@ -43,29 +43,20 @@ struct VirtualHub {
         std::map<zelmark::SiHandle, unsigned> frames;
     };
 
-    std::shared_ptr<zelmark::VirtualBus> bus = std::make_shared<zelmark::VirtualBus>();
-    std::shared_ptr<Library> library = std::make_shared<Library>(*bus);
-    std::vector<std::shared_ptr<zelmark::VirtualClock>> clocks;
+    std::shared_ptr<zelmark::PresetHub> hub;
+    zelmark::VirtualBus* bus;
+    std::shared_ptr<Library> library;
 
-    explicit VirtualHub(const std::vector<std::string>& presets) {
-        for (const std::string& preset : presets) {
-            clocks.push_back(std::make_shared<zelmark::VirtualClock>());
-            zelmark::VirtualZelmark& device = bus->add(*clocks.back());
-            const std::uint16_t serial = device.device().identity.serial;
-            device.device().identity = *zelmark::presetIdentity(preset);
-            device.device().identity.serial = serial;
-        }
+    explicit VirtualHub(const std::vector<std::string>& presets)
+        : hub(std::make_shared<zelmark::PresetHub>(presets, zelmark::PresetHub::Time::Virtual)),
+          bus(&hub->bus()),
+          library(std::make_shared<Library>(hub->bus())) {
+        hub->reachThrough(library);
     }
-    zelmark::VirtualZelmark& device(std::size_t index) { return bus->device(index); }
+    zelmark::VirtualZelmark& device(std::size_t index) { return hub->device(index); }
 
-    std::vector<zelmark::BenchDevice> attached() {
-        return zelmark::benchDevicesOn(
-            {.library = library,
-             .clockOf = [this](std::uint32_t number) -> zelmark::Clock* {
-                 const auto added = bus->deviceAt(number);
-                 return added ? clocks[*added].get() : nullptr;
-             },
-             .whereOf = [](std::uint32_t number,
-                           bool) { return "hub port " + std::to_string(number); }});
+    std::vector<zelmark::AttachedDevice> attached() {
+        return hub->attached(
+            [](std::size_t added, bool) { return "hub port " + std::to_string(added); });
     }
 };

@@ -54,16 +54,49 @@ std::unique_ptr<UsbXpress> makeSerialUsbFollowing(const std::string& usbSerial) 
     return SerialUsb::following(QString::fromStdString(usbSerial));
 }
 
-std::vector<AttachedZelmark> attachedZelmarks() {
+AttachedDevice zelmarkOnPort(const std::string& path, Clock& clock) {
+    return {.usb = makeSerialUsb(path),
+            .chosen = std::nullopt,
+            .clock = &clock,
+            .ownClock = nullptr,
+            .where = path,
+            .whereInEnglish = path,
+            .usbSerial = {},
+            .trace = nullptr};
+}
+
+AttachedDevice attachedZelmark(std::optional<std::uint32_t> number, Clock& clock) {
     const std::vector<SerialPortEntry> ports = zelmarkSerialPorts();
-    std::vector<AttachedZelmark> attached;
+    const std::uint32_t shown = number.value_or(0);
+    const std::string where = shown < ports.size() ? ports[shown].path : "USB 10C4:EA61";
+    return {.usb = makeSerialUsb(),
+            .chosen = number ? std::optional(ChosenDevice{*number, {}}) : std::nullopt,
+            .clock = &clock,
+            .ownClock = nullptr,
+            .where = where,
+            .whereInEnglish = where,
+            .usbSerial = {},
+            .trace = nullptr};
+}
+
+std::vector<AttachedDevice> attachedZelmarks(Clock& clock) {
+    const std::vector<SerialPortEntry> ports = zelmarkSerialPorts();
+    std::vector<std::string> serials;
     for (const SerialPortEntry& port : ports) {
-        const auto sharing = std::count_if(
-            ports.begin(), ports.end(),
-            [&](const SerialPortEntry& each) { return each.serialNumber == port.serialNumber; });
-        attached.push_back({port, !port.serialNumber.empty() && sharing == 1
-                                      ? makeSerialUsbFollowing(port.serialNumber)
-                                      : makeSerialUsb(port.path)});
+        serials.push_back(port.serialNumber);
+    }
+    std::vector<AttachedDevice> attached;
+    for (const SerialPortEntry& port : ports) {
+        attached.push_back({.usb = usbSerialTellsApart(port.serialNumber, serials)
+                                       ? makeSerialUsbFollowing(port.serialNumber)
+                                       : makeSerialUsb(port.path),
+                            .chosen = std::nullopt,
+                            .clock = &clock,
+                            .ownClock = nullptr,
+                            .where = port.path,
+                            .whereInEnglish = port.path,
+                            .usbSerial = port.serialNumber,
+                            .trace = nullptr});
     }
     return attached;
 }
