@@ -367,6 +367,11 @@ TEST(BenchWindowCore, RowsAreRedrawnAtMostFiveTimesASecond) {
     BenchWindow bench({"fit"});
     bench.open();
     bench.readAll();
+    // Each frame takes a millisecond of the test's time, so that the window is pumped between
+    // frames many times over.
+    bench.hub.library->beforeBlockFrame = [](std::size_t, unsigned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     bench.core->pressUpdate();
     bench.core->answer(true);
     const unsigned before = bench.row(0).revision;

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "benchdisplay.h"
 #include "flashtool.h"
@@ -865,23 +864,34 @@ TEST(FlashTool, UsersLanguageUnlessLangGiven) {
     EXPECT_TRUE(contains(tool.run({"nonsense"}).err, "ukendt kommando"));
 }
 
-// A bench's lines on a terminal are redrawn at most every 100 ms: a change that comes sooner waits
-// for the next change, or for a quiet spell (a device waiting for its answer while the others
-// have ended), and is drawn then.
+// A bench's lines on a terminal are redrawn in place at most every 100 ms on the tool's clock: a
+// change that comes sooner waits for the next change, for a quiet spell (a device waiting for its
+// answer while the others have ended), or for the end, and is drawn then.
 TEST(BenchDisplay, ChangesHeldBackAreDrawnInAQuietSpell) {
+    VirtualClock clock;
+    clock.sleepUs(5'000'000);
     std::ostringstream out;
-    BenchDisplay display(out, true, [] { return 80u; }, {"#0 4660", "#1 4661"},
-                         {"reading", "reading"});
+    BenchDisplay display(
+        out, true, [] { return 80u; }, {"#0 4660", "#1 4661"}, {"reading", "reading"}, clock);
+    EXPECT_EQ(out.str(), "\r#0 4660  reading\x1b[K\n\r#1 4661  reading\x1b[K\n");
+    out.str("");
     display.show(0, "updated to 1.05", true);
     display.show(1, "block 12 of 91", false);
+    clock.sleepUs(BenchDisplay::RedrawEveryUs - 1);
     display.catchUp();  // within the interval of the first drawing: held back still
-    EXPECT_EQ(out.str().find("updated to 1.05"), std::string::npos) << out.str();
-    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    EXPECT_EQ(out.str(), "");
+    clock.sleepUs(1);
     display.catchUp();
-    const std::string shown = out.str();
-    EXPECT_NE(shown.find("#0 4660  updated to 1.05"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("#1 4661  block 12 of 91"), std::string::npos) << shown;
+    EXPECT_EQ(out.str(),
+              "\x1b[2A\r#0 4660  updated to 1.05\x1b[K\n\r#1 4661  block 12 of 91\x1b[K\n");
     out.str("");
+    clock.sleepUs(BenchDisplay::RedrawEveryUs);
     display.catchUp();  // nothing new: nothing drawn again
     EXPECT_EQ(out.str(), "");
+    display.show(1, "block 13 of 91", false);  // due: drawn at once
+    EXPECT_NE(out.str().find("#1 4661  block 13 of 91"), std::string::npos) << out.str();
+    out.str("");
+    display.show(1, "block 14 of 91", false);
+    display.finish();
+    EXPECT_NE(out.str().find("#1 4661  block 14 of 91"), std::string::npos) << out.str();
 }

@@ -12,6 +12,7 @@
 #include "bench.h"
 #include "benchwindowmodel.h"
 #include "clock.h"
+#include "redrawthrottle.h"
 #include "textcatalogue.h"
 
 // The service bench window without a toolkit: which Zelmarks are attached, each read on arrival
@@ -115,7 +116,7 @@ private:
         // Drawing: a change waits until RedrawRowEveryUs has passed since the row was drawn.
         bool dirty = true;
         bool urgent = true;  // a change of state: drawn at once
-        std::optional<std::uint64_t> drawnAtUs;
+        RedrawThrottle redraw{RedrawRowEveryUs};
         BenchRowModel drawn;
     };
 

@@ -149,12 +149,11 @@ void BenchWindowCore::render() {
         if (!row.shown) {
             continue;
         }
-        if (row.dirty &&
-            (row.urgent || !row.drawnAtUs || now - *row.drawnAtUs >= RedrawRowEveryUs)) {
+        if (row.dirty && (row.urgent || row.redraw.due(now))) {
             renderRow(row, row.drawn);
             row.dirty = false;
             row.urgent = false;
-            row.drawnAtUs = now;
+            row.redraw.drawn(now);
             modelChanged_ = true;
         }
         present += row.state != RowState::Gone && (row.state != RowState::Ended || row.present);

@@ -6,10 +6,6 @@ namespace zelmark {
 
 namespace {
 
-// A terminal is redrawn at most this often: the eye cannot follow more, and a slow terminal
-// (a serial console, a remote session) would fall behind.
-constexpr std::chrono::milliseconds RedrawEvery{100};
-
 // Up so many lines, and the rest of a line cleared (ECMA-48).
 std::string cursorUp(std::size_t lines) {
     return "\x1b[" + std::to_string(lines) + "A";
@@ -19,12 +15,14 @@ constexpr const char* ClearToEnd = "\x1b[K";
 }  // namespace
 
 BenchDisplay::BenchDisplay(std::ostream& out, bool inPlace, std::function<unsigned()> columns,
-                           std::vector<std::string> labels, std::vector<std::string> firstStates)
+                           std::vector<std::string> labels, std::vector<std::string> firstStates,
+                           const Clock& clock)
     : out_(out),
       inPlace_(inPlace),
       columns_(std::move(columns)),
       labels_(std::move(labels)),
-      states_(std::move(firstStates)) {
+      states_(std::move(firstStates)),
+      clock_(clock) {
     if (inPlace_) {
         redraw();
     }
@@ -45,7 +43,7 @@ void BenchDisplay::show(std::size_t row, const std::string& state, bool logged) 
         return;
     }
     dirty_ = true;
-    if (std::chrono::steady_clock::now() - lastDrawn_ >= RedrawEvery) {
+    if (throttle_.due(clock_.nowUs())) {
         redraw();
     }
 }
@@ -61,11 +59,11 @@ void BenchDisplay::redraw() {
     out_ << std::flush;
     drawn_ = true;
     dirty_ = false;
-    lastDrawn_ = std::chrono::steady_clock::now();
+    throttle_.drawn(clock_.nowUs());
 }
 
 void BenchDisplay::catchUp() {
-    if (inPlace_ && dirty_ && std::chrono::steady_clock::now() - lastDrawn_ >= RedrawEvery) {
+    if (inPlace_ && dirty_ && throttle_.due(clock_.nowUs())) {
         redraw();
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "clock.h"
+#include "redrawthrottle.h"
 
 // The devices of a bench while they are updated. On a terminal that can move its cursor: one
 // line per device, redrawn in place and never wider than the terminal; elsewhere (a log, a pipe)
@@ -14,9 +16,12 @@ namespace zelmark {
 
 class BenchDisplay {
 public:
-    // labels: what names each device at the head of its line ("#2 /dev/ttyUSB2 4662").
+    // labels: what names each device at the head of its line ("#2 /dev/ttyUSB2 4662"); the
+    // lines are redrawn in place at most once every RedrawEveryUs on the clock.
     BenchDisplay(std::ostream& out, bool inPlace, std::function<unsigned()> columns,
-                 std::vector<std::string> labels, std::vector<std::string> firstStates);
+                 std::vector<std::string> labels, std::vector<std::string> firstStates,
+                 const Clock& clock);
+    static constexpr std::uint64_t RedrawEveryUs = 100'000;
 
     // The device's line now reads state. logged: a log shows it too (a terminal always does).
     void show(std::size_t row, const std::string& state, bool logged);
@@ -38,7 +43,8 @@ private:
     std::vector<std::string> states_;
     bool drawn_ = false;
     bool dirty_ = false;
-    std::chrono::steady_clock::time_point lastDrawn_{};
+    const Clock& clock_;
+    RedrawThrottle throttle_{RedrawEveryUs};
 };
 
 }  // namespace zelmark

@@ -5,6 +5,7 @@
 
 #include "benchchecks.h"
 #include "benchtexts.h"
+#include "benchwords.h"
 #include "boxtexts.h"
 #include "flashcommands.h"
 #include "imageheader.h"
@@ -154,7 +155,8 @@ void BenchView::updatesStarting(const std::vector<std::size_t>& devices) {
     display_ = std::make_unique<BenchDisplay>(
         report_.talk(),
         (report_.json() ? env_.errIsTerminal : env_.outIsTerminal) && env_.terminalMovesCursor,
-        env_.columns, labels, std::vector<std::string>(devices.size(), report_.text(Queued)));
+        env_.columns, labels, std::vector<std::string>(devices.size(), report_.text(Queued)),
+        env_.clock ? *env_.clock : realClock_);
 }
 
 void BenchView::quiet() {

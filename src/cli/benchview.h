@@ -61,6 +61,7 @@ private:
     std::vector<std::optional<BenchResult>> results_;  // each device taken, as its road ended
     std::vector<std::size_t> updating_;                // the devices of the update, in order
     std::unique_ptr<BenchDisplay> display_;
+    RealClock realClock_;         // the display's, unless the environment gives a clock
     std::string stoppedBecause_;  // why no device was taken, for the records
 };
 

@@ -84,6 +84,9 @@ struct FlashEnvironment {
     // Where each info and update leaves its update record, and where `records` looks; the
     // program gives the user's folder. Empty: no records.
     std::filesystem::path recordsFolder{};
+    // The clock the tool's own drawing goes by (a bench's lines redrawn in place); none: the real
+    // one.
+    Clock* clock = nullptr;
 };
 
 int runFlash(const std::vector<std::string>& args, FlashEnvironment& env);

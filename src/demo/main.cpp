@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "benchform.h"
+#include "flashtexts.h"
 #include "presethub.h"
 
 #include "devicestack.h"
@@ -31,8 +32,12 @@ int benchDemo() {
         std::make_shared<zelmark::PresetHub>(presets, zelmark::PresetHub::Time::Real, 1'000'000);
     hub->device(3).device().faults.unplugAtFrame = 40;
     const auto findAttached = [hub] {
-        return hub->attached([](std::size_t added, bool) {
-            return "virtual Zelmark " + std::to_string(added) + " (" + presets[added] + ")";
+        return hub->attached([](std::size_t added, bool inEnglish) {
+            const std::uint8_t language = inEnglish ? std::uint8_t{zelmark::LangEnglish}
+                                                    : zelmark::preferences::usersLanguage();
+            return zelmark::flashtext::say(zelmark::flashtext::VirtualBenchDevice, language)
+                .arg(added)
+                .arg(presets[added]);
         });
     };
     BenchForm bench({.findAttached = findAttached,

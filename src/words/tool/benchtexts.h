@@ -1,6 +1,6 @@
 #pragma once
 
-#include "benchwords.h"
+#include "benchrowtexts.h"
 #include "flashtexts.h"
 
 // What zelmark-flash says on a service bench and about the version check after an update, in

@@ -2,7 +2,7 @@
 
 #include "textcatalogue.h"
 
-// What the service bench window says beyond the bench's own words (benchwords.h), in Danish and
+// What the service bench window says beyond the bench's own words (benchrowtexts.h), in Danish and
 // English.
 namespace zelmark::benchwindowtext {
 
