@@ -32,15 +32,11 @@ AttachedDevice simulatedDevice(const FlashOptions& options, bool virtualTime) {
     const std::shared_ptr<PresetHub> hub = presetHub(options, virtualTime);
     const std::size_t shown =
         options.device && *options.device < hub->size() ? std::size_t{*options.device} : 0;
-    return {
-        .usb = hub->usb(),
-        .chosen = options.device ? std::optional(ChosenDevice{*options.device, {}}) : std::nullopt,
-        .clock = &hub->clock(shown),
-        .ownClock = nullptr,
-        .where = where(options, shown, options.language),
-        .whereInEnglish = where(options, shown, LangEnglish),
-        .usbSerial = {},
-        .trace = nullptr};
+    return attachedDevice(
+        hub->usb(),
+        options.device ? std::optional(ChosenDevice{*options.device, {}}) : std::nullopt,
+        hub->clock(shown), where(options, shown, options.language),
+        where(options, shown, LangEnglish));
 }
 
 std::vector<AttachedDevice> simulatedDevices(const FlashOptions& options, bool virtualTime) {

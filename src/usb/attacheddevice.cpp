@@ -4,6 +4,19 @@
 
 namespace zelmark {
 
+AttachedDevice attachedDevice(std::shared_ptr<UsbXpress> usb, std::optional<ChosenDevice> chosen,
+                              Clock& clock, std::string where, std::string whereInEnglish,
+                              std::string usbSerial) {
+    return {.usb = std::move(usb),
+            .chosen = std::move(chosen),
+            .clock = &clock,
+            .ownClock = nullptr,
+            .where = std::move(where),
+            .whereInEnglish = std::move(whereInEnglish),
+            .usbSerial = std::move(usbSerial),
+            .trace = nullptr};
+}
+
 bool usbSerialTellsApart(const std::string& usbSerial, const std::vector<std::string>& attached) {
     return !usbSerial.empty() && std::count(attached.begin(), attached.end(), usbSerial) == 1;
 }
@@ -35,14 +48,9 @@ std::vector<AttachedDevice> devicesOn(const NumberedDevices& from) {
         if (!clock) {
             continue;  // gone since it was counted
         }
-        devices.push_back({.usb = from.library,
-                           .chosen = ChosenDevice{number, serial},
-                           .clock = clock,
-                           .ownClock = nullptr,
-                           .where = from.whereOf(number, false),
-                           .whereInEnglish = from.whereOf(number, true),
-                           .usbSerial = serial,
-                           .trace = nullptr});
+        devices.push_back(attachedDevice(from.library, ChosenDevice{number, serial}, *clock,
+                                         from.whereOf(number, false), from.whereOf(number, true),
+                                         serial));
     }
     return devices;
 }

@@ -31,6 +31,11 @@ struct AttachedDevice {
     std::ostream* trace = nullptr;    // every byte on its wire, when asked for
 };
 
+// A device on its backend's clock, with no clock of its own and no trace.
+AttachedDevice attachedDevice(std::shared_ptr<UsbXpress> usb, std::optional<ChosenDevice> chosen,
+                              Clock& clock, std::string where, std::string whereInEnglish,
+                              std::string usbSerial = {});
+
 // Whether a bridge's USB serial number tells its device apart among those attached: it has one,
 // and no other attached bridge carries it.
 bool usbSerialTellsApart(const std::string& usbSerial, const std::vector<std::string>& attached);

@@ -22,14 +22,9 @@ std::vector<AttachedDevice> libraryDevices(const std::shared_ptr<UsbXpress>& lib
 AttachedDevice libraryDevice(const std::shared_ptr<UsbXpress>& library, Clock& clock,
                              std::optional<std::uint32_t> number, std::uint8_t language) {
     const std::uint32_t shown = number.value_or(0);
-    return {.usb = library,
-            .chosen = number ? std::optional(ChosenDevice{*number, {}}) : std::nullopt,
-            .clock = &clock,
-            .ownClock = nullptr,
-            .where = libraryDeviceName(shown, language),
-            .whereInEnglish = libraryDeviceName(shown, LangEnglish),
-            .usbSerial = {},
-            .trace = nullptr};
+    return attachedDevice(library, number ? std::optional(ChosenDevice{*number, {}}) : std::nullopt,
+                          clock, libraryDeviceName(shown, language),
+                          libraryDeviceName(shown, LangEnglish));
 }
 
 }  // namespace zelmark

@@ -55,28 +55,16 @@ std::unique_ptr<UsbXpress> makeSerialUsbFollowing(const std::string& usbSerial) 
 }
 
 AttachedDevice zelmarkOnPort(const std::string& path, Clock& clock) {
-    return {.usb = makeSerialUsb(path),
-            .chosen = std::nullopt,
-            .clock = &clock,
-            .ownClock = nullptr,
-            .where = path,
-            .whereInEnglish = path,
-            .usbSerial = {},
-            .trace = nullptr};
+    return attachedDevice(makeSerialUsb(path), std::nullopt, clock, path, path);
 }
 
 AttachedDevice attachedZelmark(std::optional<std::uint32_t> number, Clock& clock) {
     const std::vector<SerialPortEntry> ports = zelmarkSerialPorts();
     const std::uint32_t shown = number.value_or(0);
     const std::string where = shown < ports.size() ? ports[shown].path : "USB 10C4:EA61";
-    return {.usb = makeSerialUsb(),
-            .chosen = number ? std::optional(ChosenDevice{*number, {}}) : std::nullopt,
-            .clock = &clock,
-            .ownClock = nullptr,
-            .where = where,
-            .whereInEnglish = where,
-            .usbSerial = {},
-            .trace = nullptr};
+    return attachedDevice(makeSerialUsb(),
+                          number ? std::optional(ChosenDevice{*number, {}}) : std::nullopt, clock,
+                          where, where);
 }
 
 std::vector<AttachedDevice> attachedZelmarks(Clock& clock) {
@@ -87,16 +75,11 @@ std::vector<AttachedDevice> attachedZelmarks(Clock& clock) {
     }
     std::vector<AttachedDevice> attached;
     for (const SerialPortEntry& port : ports) {
-        attached.push_back({.usb = usbSerialTellsApart(port.serialNumber, serials)
-                                       ? makeSerialUsbFollowing(port.serialNumber)
-                                       : makeSerialUsb(port.path),
-                            .chosen = std::nullopt,
-                            .clock = &clock,
-                            .ownClock = nullptr,
-                            .where = port.path,
-                            .whereInEnglish = port.path,
-                            .usbSerial = port.serialNumber,
-                            .trace = nullptr});
+        attached.push_back(attachedDevice(usbSerialTellsApart(port.serialNumber, serials)
+                                              ? makeSerialUsbFollowing(port.serialNumber)
+                                              : makeSerialUsb(port.path),
+                                          std::nullopt, clock, port.path, port.path,
+                                          port.serialNumber));
     }
     return attached;
 }
