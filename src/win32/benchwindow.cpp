@@ -259,10 +259,7 @@ void BenchWindow::render() {
         return;
     }
     const BenchWindowModel& model = core_.model();
-    if (shownTitle_ != model.caption) {
-        shownTitle_ = model.caption;
-        SetWindowTextW(window_, toWide(model.caption).c_str());
-    }
+    showTitle(model.caption);
     list_->setColumns(model.columns);
     list_->setRows(model.rows);
     setText(LookingId, model.looking);

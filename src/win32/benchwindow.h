@@ -48,7 +48,6 @@ private:
     std::unique_ptr<BenchListView> list_;
     HFONT font_ = nullptr;
     std::map<int, std::string> shownTexts_;
-    std::optional<std::string> shownTitle_;
     bool asking_ = false;
     bool layoutDue_ = false;
 };

@@ -111,6 +111,13 @@ void TopLevelWindow::dispatch(MSG& message) {
     }
 }
 
+void TopLevelWindow::showTitle(const std::string& title) {
+    if (shownTitle_ != title) {
+        shownTitle_ = title;
+        SetWindowTextW(window_, toWide(title).c_str());
+    }
+}
+
 void TopLevelWindow::holdSessionEnd(const std::optional<std::string>& why) {
     if (why == heldBecause_ || !window_) {
         return;

@@ -51,6 +51,8 @@ protected:
     // Lets the messages waiting now through (an exchange that runs on the window's thread);
     // false once the loop has been told to end.
     bool pumpPending();
+    // The window's caption, set only when it changes.
+    void showTitle(const std::string& title);
     // Holds off the end of the session, saying why, or (none) lets it go.
     void holdSessionEnd(const std::optional<std::string>& why);
     // Destroys the window before the rendering's members go (its destructor calls it first).
@@ -68,6 +70,7 @@ private:
     HINSTANCE instance_;
     const wchar_t* className_;
     unsigned dpi_ = 96;
+    std::optional<std::string> shownTitle_;
     std::optional<std::string> heldBecause_;
     bool quit_ = false;
     int exitCode_ = 0;

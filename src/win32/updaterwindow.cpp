@@ -268,10 +268,7 @@ void UpdaterWindow::render() {
             ShowWindow(hwnd, state.visible ? SW_SHOWNA : SW_HIDE);
         }
     }
-    if (shownTitle_ != model.caption) {
-        shownTitle_ = model.caption;
-        SetWindowTextW(window_, toWide(model.caption).c_str());
-    }
+    showTitle(model.caption);
     if (model.timerRunning != timerOn_) {
         timerOn_ = model.timerRunning;
         if (timerOn_) {

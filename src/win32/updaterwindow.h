@@ -65,7 +65,6 @@ private:
     std::vector<FlagBitmap> flagBitmaps_;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    std::optional<std::string> shownTitle_;
     bool timerOn_ = false;
     unsigned focusRequestsShown_ = 0;
     HWND focusBeforeDeactivation_ = nullptr;
