@@ -373,6 +373,45 @@ TEST(ServiceBench, EachDeviceLeavesItsRecord) {
     EXPECT_EQ(serials.size(), 4u);
 }
 
+// update --again: only the devices whose last update did not send the whole image go again; the
+// others are named and left out, and with none left nothing is asked or sent.
+TEST(ServiceBench, AgainUpdatesOnlyThoseWhoseLastUpdateFailed) {
+    TempDir home;
+    Bench bench({fit, [](VirtualZelmark& d) { d.device().faults.silentFromFrame = 40; }, fit});
+    bench.recordsFolder = home.path() / "records";
+    ASSERT_EQ(bench.run({"update", "--device", "0", "--device", "1", "--yes"}).code,
+              ExitSomeUpdated);
+    // The owner plugs each in again: the updated one starts its new program.
+    for (std::size_t i = 0; i < 2; ++i) {
+        bench.device(i).unplug();
+        bench.device(i).plug();
+    }
+    bench.device(1).device().faults.silentFromFrame = 0;
+    const unsigned framesBefore = bench.device(0).device().stats().framesReceived;
+
+    const Outcome again = bench.run({"update", "--all", "--yes", "--again"});
+    EXPECT_EQ(again.code, ExitSuccess) << again.out << again.err;
+    EXPECT_TRUE(contains(again.out,
+                         "Device 0 (serial 4660) is left out: its last update went "
+                         "through, or none is recorded."))
+        << again.out;
+    EXPECT_TRUE(contains(again.out, "Device 2 (serial 4662) is left out")) << again.out;
+    EXPECT_TRUE(contains(again.out, "1 of 1 updated.")) << again.out;
+    EXPECT_EQ(bench.device(0).device().stats().framesReceived, framesBefore);
+    EXPECT_TRUE(bench.device(1).flashEquals(embeddedImage()));
+    EXPECT_FALSE(bench.device(2).flashEquals(embeddedImage()));
+
+    bench.device(1).unplug();
+    bench.device(1).plug();
+    const Outcome none = bench.run({"update", "--all", "--yes", "--again"});
+    EXPECT_EQ(none.code, ExitSuccess) << none.out << none.err;
+    EXPECT_TRUE(contains(none.out,
+                         "No Zelmark needs another try: each got the whole image last "
+                         "time."))
+        << none.out;
+    EXPECT_EQ(bench.run({"update", "--device", "1", "--again"}).code, ExitUsage);
+}
+
 // --simulate given several times: virtual Zelmarks on one virtual bus, each followed by its USB
 // serial number over the bus's numbers; without --all the tool will not guess among them.
 TEST(ServiceBench, SimulatedBenchOnOneBus) {

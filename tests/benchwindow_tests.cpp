@@ -124,6 +124,14 @@ TEST(BenchWindowCore, FourOnAHubReadAndUpdatedInOneRound) {
               "gone at block 40 of 91 (flash 0x8E00). It keeps its updater: connect it again and "
               "update it again.");
     EXPECT_EQ(bench.model().summary, "2 of 4 updated.");
+    // What each holds now: the image's version, sent and not read again yet, or its old one.
+    const std::vector<std::string> versions = {"1.05 (sent)", "1.05 (sent)", "1.04", "1.04"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bench.row(i).version, versions[i]) << i;
+    }
+    bench.core->setLanguage(LangDanish);
+    EXPECT_EQ(bench.row(0).version, "1.05 (sendt)");
+    bench.core->setLanguage(LangEnglish);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_FALSE(bench.row(i).ticked) << i;  // their roads have ended
     }
@@ -142,7 +150,84 @@ TEST(BenchWindowCore, FourOnAHubReadAndUpdatedInOneRound) {
     bench.core.reset();
     const auto records = recordsleft::recordsIn(bench.records.path());
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_TRUE(contains(recordsleft::recordOf(records, "4662"), "refused"));
+    EXPECT_EQ(recordsleft::fieldOf(recordsleft::recordOf(records, "4662"), "Outcome: "),
+              "refused: model 3099, the image is for model 3098");
+}
+
+// Devices whose road did not update them are read again as they come back, ticked when they fit,
+// and the button names them; one press sends them again.
+TEST(BenchWindowCore, FailedOnesComingBackAreUpdatedAgainWithOnePress) {
+    BenchWindow bench({"fit", "fit", "other-model"});
+    for (std::size_t i = 0; i < 2; ++i) {
+        bench.hub.device(i).device().faults.unplugAtFrame = 40;
+    }
+    bench.open();
+    bench.readAll();
+    bench.runRound();
+    EXPECT_EQ(bench.model().summary, "0 of 3 updated.");
+    for (std::size_t i = 0; i < 2; ++i) {
+        bench.hub.bus->act(i, [](VirtualZelmark& d) {
+            d.device().faults.unplugAtFrame = 0;
+            d.plug();
+        });
+    }
+    bench.second();
+    bench.readAll();
+    ASSERT_EQ(bench.model().rows.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(bench.row(i).status, "fits") << i;
+        EXPECT_TRUE(bench.row(i).ticked) << i;
+    }
+    EXPECT_FALSE(bench.row(2).ticked);  // refused: not worth another try
+    EXPECT_EQ(bench.model().update.caption, "Update again the 2 Zelmarks that failed");
+    bench.core->setLanguage(LangDanish);
+    EXPECT_EQ(bench.model().update.caption, "Opdatér igen de 2 Zelmark, der fejlede");
+    bench.core->setLanguage(LangEnglish);
+    bench.core->toggle(1);
+    EXPECT_EQ(bench.model().update.caption, "Update again the Zelmark that failed");
+    bench.core->toggle(1);
+    bench.runRound();
+    EXPECT_EQ(bench.model().summary, "2 of 3 updated.");
+    EXPECT_TRUE(bench.hub.device(0).flashEquals(embeddedImage()));
+    EXPECT_TRUE(bench.hub.device(1).flashEquals(embeddedImage()));
+    EXPECT_EQ(bench.model().update.caption, "Update");
+}
+
+// A device pulled out after it was listed and before its reading reached it leaves neither a row
+// nor a record; one that is still listed but cannot be found when opened keeps its row.
+TEST(BenchWindowCore, DeviceGoneBeforeItsFirstReadingLeavesNoRowAndNoRecord) {
+    for (const bool pulled : {true, false}) {
+        SCOPED_TRACE(pulled ? "pulled" : "still listed");
+        BenchWindow bench({"fit", "fit"});
+        if (pulled) {
+            bench.hub.library->beforeOpen = [&](std::uint32_t number) {
+                if (number == 1) {
+                    bench.hub.bus->act(1, [](VirtualZelmark& d) { d.unplug(); });
+                }
+            };
+        } else {
+            bench.hub.device(1).openStatus = SiDeviceNotFound;
+        }
+        bench.open();
+        bench.readAll();
+        if (pulled) {
+            ASSERT_EQ(bench.model().rows.size(), 1u);
+            EXPECT_EQ(bench.row(0).status, "fits");
+        } else {
+            ASSERT_EQ(bench.model().rows.size(), 2u);
+            EXPECT_EQ(bench.row(1).status, "not read: could not be opened (device not found)");
+        }
+        bench.core.reset();
+        const auto records = recordsleft::recordsIn(bench.records.path());
+        EXPECT_EQ(records.size(), pulled ? 1u : 2u);
+        for (const std::string& record : records) {
+            EXPECT_EQ(contains(record,
+                               "Outcome: left out: the bench window was closed before the "
+                               "device was updated"),
+                      contains(record, "Serial number: 4660"))
+                << record;
+        }
+    }
 }
 
 // What a row shows after what happened to its device before any update.
@@ -358,6 +443,7 @@ TEST(BenchWindowCore, VerifiedAfterTheOwnerReconnects) {
     gate.open = true;
     bench.pumpUntil([&] { return !bench.core->roundRunning(); });
     EXPECT_EQ(bench.row(0).status, "verified 1.05");
+    EXPECT_EQ(bench.row(0).version, "1.05");
     EXPECT_EQ(bench.model().rows.size(), 1u);  // known by its identity, not a new arrival
 }
 

@@ -36,7 +36,7 @@ BenchWindowCore::~BenchWindowCore() {
     bench_->stop();
     bench_->waitForStage();
     for (Row& row : rows_) {
-        leaveOut(row, "the bench window was closed before the device was updated");
+        leaveOut(row, "left out: the bench window was closed before the device was updated");
     }
     bench_.reset();
 }
@@ -60,12 +60,26 @@ bool BenchWindowCore::pump() {
     return model_.revision != before;
 }
 
-void BenchWindowCore::lookForDevices() {
-    const std::vector<AttachedDevice> found = settings_.findAttached();
+namespace {
+
+std::vector<std::string> followingKeys(const std::vector<AttachedDevice>& found) {
     std::vector<std::string> keys;
     for (const AttachedDevice& device : found) {
         keys.push_back(followingKey(device, found));
     }
+    return keys;
+}
+
+}  // namespace
+
+bool BenchWindowCore::attachedNow(const std::string& key) const {
+    const std::vector<std::string> keys = followingKeys(settings_.findAttached());
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void BenchWindowCore::lookForDevices() {
+    const std::vector<AttachedDevice> found = settings_.findAttached();
+    const std::vector<std::string> keys = followingKeys(found);
     const auto attached = [&](const std::string& key) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
@@ -83,18 +97,27 @@ void BenchWindowCore::lookForDevices() {
             case RowState::Fits:
             case RowState::Refused:
                 if (!present) {
-                    leaveOut(row, "the device went away before it was updated");
+                    leaveOut(row, "left out: the device went away before it was updated");
                     row.state = RowState::Gone;
                     row.ticked = false;
                     changed(row, true);
                 }
                 break;
-            case RowState::Ended:
+            case RowState::Ended: {
+                // Back after a road that did not update it (seen away since, or gone when its
+                // road ended): read at once, to be sent again.
+                const bool cameBack = present && worthAnotherTry(*row.result) &&
+                                      (!row.present || row.result->outcome == BenchOutcome::Gone);
                 if (row.present != present) {
                     row.present = present;
                     changed(row, true);
                 }
+                if (cameBack) {
+                    row.again = true;
+                    startReading(row);
+                }
                 break;
+            }
             case RowState::Reading:  // its reading says whether it went away
             case RowState::Gone:
             case RowState::Queued:  // the round follows its own devices
@@ -157,6 +180,10 @@ void BenchWindowCore::onEvent(const BenchEvent& event) {
             row.stillReading = true;
             break;
         case BenchEvent::Kind::Read:
+            if (wentBeforeItWasRead(row, event.reading)) {
+                return;
+            }
+            row.everRead = true;
             row.reading = event.reading;
             row.stillReading = false;
             if (!event.reading.read()) {
@@ -184,6 +211,7 @@ void BenchWindowCore::onEvent(const BenchEvent& event) {
             row.otherConnected = event.reading;
             break;
         case BenchEvent::Kind::Finished:
+            row.again = false;
             row.state = RowState::Ended;
             row.result = event.result;
             row.recordOpen = false;  // written by the bench as the road ended
@@ -235,14 +263,18 @@ void BenchWindowCore::readAgain(std::size_t place) {
         return;
     }
     leaveOut(*row, "read again");
-    row->state = RowState::Reading;
-    row->stillReading = false;
-    row->readDuringRound = roundRunning_;
-    row->result.reset();
-    row->recordOpen = true;
-    bench_->startReadingOf({row->station});
-    changed(*row, true);
+    startReading(*row);
     render();
+}
+
+void BenchWindowCore::startReading(Row& row) {
+    row.state = RowState::Reading;
+    row.stillReading = false;
+    row.readDuringRound = roundRunning_;
+    row.result.reset();
+    row.recordOpen = true;
+    bench_->startReadingOf({row.station});
+    changed(row, true);
 }
 
 void BenchWindowCore::pressUpdate() {
@@ -448,7 +480,24 @@ void BenchWindowCore::leaveOut(Row& row, const std::string& why) {
         return;
     }
     row.recordOpen = false;
-    bench_->leaveOut(row.station, statusOf(row), why);
+    // A refused device's record says it was refused, one not read why it was not: only a device
+    // that fitted was left out.
+    const bool toldAlready = row.state == RowState::Refused || row.state == RowState::NotRead;
+    bench_->leaveOut(row.station, statusOf(row), toldAlready ? std::string() : why);
+}
+
+bool BenchWindowCore::wentBeforeItWasRead(Row& row, const DeviceReading& reading) {
+    const bool notThere = reading.result == DeviceReading::Result::Gone ||
+                          (reading.result == DeviceReading::Result::NotOpened &&
+                           reading.openStatus == SiDeviceNotFound);
+    if (row.everRead || !notThere || attachedNow(row.key)) {
+        return false;
+    }
+    bench_->forget(row.station);
+    row.recordOpen = false;
+    row.shown = false;
+    modelChanged_ = true;
+    return true;
 }
 
 void BenchWindowCore::changed(Row& row, bool now) {

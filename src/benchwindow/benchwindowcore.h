@@ -109,6 +109,8 @@ private:
         bool inRound = false;  // taken into the running or last round
         bool readDuringRound = false;
         bool recordOpen = false;  // its record not yet written
+        bool everRead = false;    // a reading has ended since the row was made
+        bool again = false;       // read again on its return after a road that did not update it
         DeviceReading reading;
         TransferProgress progress;
         std::optional<DeviceReading> otherConnected;
@@ -125,6 +127,14 @@ private:
     void startRound();
     void roundEnded();
     void leaveOut(Row& row, const std::string& why);
+    // A row made for a device that went before its first reading could reach it: neither the row
+    // nor a record is kept.
+    bool wentBeforeItWasRead(Row& row, const DeviceReading& reading);
+    // Whether a device followed by this key is among those attached now.
+    bool attachedNow(const std::string& key) const;
+    // Reads the row's device again, its earlier record written.
+    void startReading(Row& row);
+    std::string versionHeld(const BenchResult& result) const;
     void changed(Row& row, bool now);
     void render();
     void renderRow(const Row& row, BenchRowModel& out) const;

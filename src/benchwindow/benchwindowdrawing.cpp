@@ -9,6 +9,7 @@
 #include "boxtexts.h"
 #include "imageheader.h"
 #include "roundrules.h"
+#include "versiontext.h"
 #include "words.h"
 
 namespace zelmark {
@@ -69,6 +70,26 @@ std::string BenchWindowCore::statusOf(const Row& row) const {
     return {};
 }
 
+namespace {
+
+// Whether the whole image went to the device.
+bool sent(const BenchResult& result) {
+    return result.outcome == BenchOutcome::Updated || result.outcome == BenchOutcome::NotVerified;
+}
+
+}  // namespace
+
+// What an updated device now holds: the version it reported when read again, or the image's
+// until it is.
+std::string BenchWindowCore::versionHeld(const BenchResult& result) const {
+    const VersionCheck::Result read =
+        result.check ? result.check->result : VersionCheck::Result::NotReconnected;
+    if (read == VersionCheck::Result::Verified || read == VersionCheck::Result::OtherVersion) {
+        return deviceBoxTexts(result.check->reading.info).currentVersion;
+    }
+    return words::say(VersionSent, language_).arg(VersionText(MainVersion(settings_.image))).str();
+}
+
 void BenchWindowCore::renderRow(const Row& row, BenchRowModel& out) const {
     const bool read = row.reading.read() && row.state != RowState::Reading;
     const DeviceBoxTexts box = deviceBoxTexts(row.reading.info);
@@ -79,6 +100,9 @@ void BenchWindowCore::renderRow(const Row& row, BenchRowModel& out) const {
     out.serial = read ? box.serialNumber : "-";
     out.model = read ? box.model : "-";
     out.version = read ? box.currentVersion : "-";
+    if (row.state == RowState::Ended && sent(*row.result)) {
+        out.version = versionHeld(*row.result);
+    }
     out.updater = read ? box.updaterVersion.value_or("-") : "-";
     out.status = statusOf(row);
     out.statusColour.reset();
@@ -191,9 +215,15 @@ void BenchWindowCore::render() {
         break;
     }
     const std::size_t count = ticked.size();
-    model_.update.caption = count == 0   ? say(UpdateNone)
-                            : count == 1 ? say(UpdateOne)
-                                         : words::say(UpdateSome, language_).arg(count).str();
+    // Every one ticked came back after a road that did not update it: the button says so.
+    const bool allAgain =
+        std::all_of(ticked.begin(), ticked.end(), [](const Row* row) { return row->again; });
+    model_.update.caption =
+        count == 0   ? say(UpdateNone)
+        : allAgain   ? (count == 1 ? say(UpdateAgainOne)
+                                   : words::say(UpdateAgainSome, language_).arg(count).str())
+        : count == 1 ? say(UpdateOne)
+                     : words::say(UpdateSome, language_).arg(count).str();
     if (roundRunning_) {
         model_.whyNotUpdate = say(RoundRunning);
     } else if (count == 0 && model_.whyNotUpdate.empty()) {

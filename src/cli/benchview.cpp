@@ -7,6 +7,7 @@
 #include "benchtexts.h"
 #include "benchwords.h"
 #include "boxtexts.h"
+#include "devicesources.h"
 #include "flashcommands.h"
 #include "imageheader.h"
 #include "progressline.h"
@@ -97,10 +98,42 @@ int BenchView::readingsJudged(std::vector<std::size_t>& toUpdate) {
             results_[i] = std::move(refused);
         }
     }
+    if (options_.again && !toUpdate.empty()) {
+        if (const int code = keepThoseWorthAnotherTry(toUpdate); code != ExitSuccess) {
+            return code;
+        }
+        if (toUpdate.empty()) {
+            report_.line(report_.text(NoneAgain).str());
+            return ExitSuccess;
+        }
+    }
     if (toUpdate.empty()) {
         drawSummary();
         return report_.fail(ExitRefused, "refused", report_.text(NoneFits));
     }
+    return ExitSuccess;
+}
+
+// update --again: of the devices that fit, only those whose last update did not send the whole
+// image, by the records.
+int BenchView::keepThoseWorthAnotherTry(std::vector<std::size_t>& toUpdate) {
+    const std::optional<RecordFolder> folder = recordFolderFor(options_, env_);
+    if (!folder) {
+        return report_.fail(ExitUsage, "no-records", report_.text(AgainNeedsRecords));
+    }
+    std::vector<RecordSummary> records;
+    for (const std::filesystem::path& file : folder->records()) {
+        if (std::optional<RecordSummary> summary = readRecordSummary(file)) {
+            records.push_back(std::move(*summary));
+        }
+    }
+    std::erase_if(toUpdate, [&](std::size_t i) {
+        if (worthAnotherTry(records, readings_[i].info)) {
+            return false;
+        }
+        report_.line(report_.text(AgainLeftOut).arg(i).arg(readings_[i].info.serial).str());
+        return true;
+    });
     return ExitSuccess;
 }
 

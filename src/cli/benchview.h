@@ -40,6 +40,7 @@ public:
     std::string recordNote(std::size_t device) const override;
 
 private:
+    int keepThoseWorthAnotherTry(std::vector<std::size_t>& toUpdate);
     int stopForProblems();
     void drawTable();
     void drawSummary();

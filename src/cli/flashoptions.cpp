@@ -50,6 +50,7 @@ std::optional<std::string> readArguments(const std::vector<std::string>& args,
     app.add_flag("--last", options.last);
     app.add_flag("--all", options.all);
     app.add_flag("--verify", options.verify);
+    app.add_flag("--again", options.again);
     app.add_flag("--simulate{fit}", given.presets)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     const std::pair<const char*, std::vector<std::string>*> valued[] = {
@@ -174,6 +175,9 @@ std::optional<Message> checkBench(const Given& given, FlashOptions& options) {
     }
     if (options.verify && options.command != "update") {
         return text(VerifyNeedsUpdate);
+    }
+    if (options.again && (options.command != "update" || !options.bench())) {
+        return text(AgainNeedsBenchUpdate);
     }
     return std::nullopt;
 }

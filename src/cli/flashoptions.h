@@ -21,6 +21,7 @@ struct FlashOptions {
     std::optional<unsigned> expect;       // --expect N: the bench holds exactly N Zelmarks
     unsigned jobs = 0;                    // --jobs K: at most K transfers at once; 0: all
     bool verify = false;                  // --verify: read the version after the update
+    bool again = false;  // --again: a bench's update of those whose last update did not go through
     std::string traceFile;
     std::uint8_t language = 2;  // English, unless the user's language is Danish
     std::string command;        // image, info, update, list or records

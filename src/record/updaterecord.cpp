@@ -78,6 +78,21 @@ std::string recordText(const UpdateRecord& record) {
     return text.str();
 }
 
+std::optional<bool> imageSentWhole(const RecordSummary& record) {
+    if (record.exchange != "update") {
+        return std::nullopt;
+    }
+    if (record.outcome.starts_with(outcomehead::Completed)) {
+        return true;
+    }
+    for (const char* head : {outcomehead::FailedAt, outcomehead::Stopped, outcomehead::NotSent}) {
+        if (record.outcome.starts_with(head)) {
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<RecordSummary> readRecordSummary(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;

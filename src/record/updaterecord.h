@@ -36,6 +36,17 @@ struct UpdateRecord {
 // the verdict and a failure as zelmark-flash says them.
 std::string recordText(const UpdateRecord& record);
 
+// The heads of an update's outcome once its transfer was started: completed (every frame
+// acknowledged, the whole image sent; a version check may follow), failed at a block, stopped, or
+// nothing sent (the device checked went away, or another answered in its place). Any other
+// outcome of an update is of a device that was not sent to: refused, left out, declined.
+namespace outcomehead {
+inline constexpr const char* Completed = "completed: ";
+inline constexpr const char* FailedAt = "failed at ";
+inline constexpr const char* Stopped = "stopped ";
+inline constexpr const char* NotSent = "nothing was sent: ";
+}  // namespace outcomehead
+
 // What `zelmark-flash records` lists of one record, read back from its file's head.
 struct RecordSummary {
     std::filesystem::path file;
@@ -45,6 +56,9 @@ struct RecordSummary {
     std::string outcome;
 };
 std::optional<RecordSummary> readRecordSummary(const std::filesystem::path& file);
+// Whether the record is of an update whose transfer was started, and if so whether the whole
+// image went to the device.
+std::optional<bool> imageSentWhole(const RecordSummary& record);
 
 // The local time as records show it: "2025-01-14 10:32:05 +01:00".
 std::string localTimeText(std::chrono::system_clock::time_point time);

@@ -122,20 +122,23 @@ void UpdateRecorder::transferEnded(const TransferResult& result) {
                 std::string("the device could not be opened: ") + statusName(result.lastStatus);
             return;
         case TransferOutcome::Completed:
-            outcome = "completed: every frame acknowledged, " + std::to_string(at.byteCounter) +
-                      " bytes, " + std::to_string(at.resends) + " resends";
+            outcome = outcomehead::Completed + std::string("every frame acknowledged, ") +
+                      std::to_string(at.byteCounter) + " bytes, " + std::to_string(at.resends) +
+                      " resends";
             return;
         case TransferOutcome::Stopped:
-            outcome = at.frame == 0
-                          ? std::string("stopped before the first block")
-                          : "stopped after " + blockPlace(at, LangEnglish) + " was acknowledged";
+            outcome =
+                outcomehead::Stopped +
+                (at.frame == 0 ? std::string("before the first block")
+                               : "after " + blockPlace(at, LangEnglish) + " was acknowledged");
             return;
         case TransferOutcome::Failed:
-            outcome = "failed at " + blockPlace(at, LangEnglish) + ": " +
+            outcome = outcomehead::FailedAt + blockPlace(at, LangEnglish) + ": " +
                       failureReason(result, LangEnglish);
             return;
         case TransferOutcome::NotSent:
-            outcome = "nothing was sent: the device checked went away before the transfer";
+            outcome = outcomehead::NotSent +
+                      std::string("the device checked went away before the transfer");
             return;
     }
 }
@@ -170,6 +173,12 @@ void UpdateRecorder::finish(const std::string& shown) {
     }
     lastSaved_ = folder_.save(*record_);
     record_.reset();
+}
+
+void UpdateRecorder::discard() {
+    const std::lock_guard lock(mutex_);
+    record_.reset();
+    usb_.takeTrace();
 }
 
 bool UpdateRecorder::finishNow(const std::string& why, const std::string& shown) {

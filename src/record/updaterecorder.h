@@ -51,6 +51,9 @@ public:
     // The exchange is over and the user has been told: the record is written (or, where it
     // cannot be, dropped). Nothing happens when no exchange was started.
     void finish(const std::string& shown);
+    // The exchange leaves no record: the device went away before it could be read, so there is
+    // nothing of it to keep.
+    void discard();
     // The program must end at once (a second Ctrl-C, the session ending) while the exchange may
     // still run on another thread: its record is written as it stands, the outcome ending with
     // why, and the exchange's own end writes nothing more. Whether a record was written.

@@ -355,6 +355,14 @@ void Bench::leaveOut(std::size_t device, const std::string& shown, const std::st
     }
 }
 
+void Bench::forget(std::size_t device) {
+    Station& station = this->station(device);
+    station.road->release();
+    if (UpdateRecorder* recorder = station.recorder()) {
+        recorder->discard();
+    }
+}
+
 void Bench::writeRecordsNow(const std::string& why,
                             const std::function<std::string(std::size_t)>& shown) {
     for (std::size_t index = 0; index < size(); ++index) {

@@ -89,6 +89,8 @@ public:
     // or only its information was asked for): let go of, and its record written now with what
     // the user was shown of it and, when not empty, why it got no transfer.
     void leaveOut(std::size_t device, const std::string& shown, const std::string& why);
+    // A device that went away before it could be read: let go of, and its record dropped.
+    void forget(std::size_t device);
     // The program must end at once (a second Ctrl-C, the session ending): every record not yet
     // written is written now, without waiting for the threads, each running exchange's saying
     // why and the block its transfer had reached. shown: what the user saw of each device.

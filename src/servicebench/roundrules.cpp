@@ -1,5 +1,7 @@
 #include "roundrules.h"
 
+#include "boxtexts.h"
+
 namespace zelmark {
 
 bool takenForUpdate(const DeviceReading& reading) {
@@ -8,6 +10,36 @@ bool takenForUpdate(const DeviceReading& reading) {
 
 bool nothingSent(const BenchResult& result) {
     return result.transfer && result.transfer->outcome == TransferOutcome::NotSent;
+}
+
+bool worthAnotherTry(const BenchResult& result) {
+    switch (result.outcome) {
+        case BenchOutcome::Failed:
+        case BenchOutcome::Gone:
+        case BenchOutcome::Stopped:
+        case BenchOutcome::Swapped:
+            return true;
+        case BenchOutcome::Updated:
+        case BenchOutcome::NotVerified:
+        case BenchOutcome::Refused:
+            return false;
+    }
+    return false;
+}
+
+bool worthAnotherTry(const std::vector<RecordSummary>& newestFirst, const DeviceInfo& device) {
+    // As the records write it.
+    const std::string serial = deviceBoxTexts(device).serialNumber;
+    for (const RecordSummary& record : newestFirst) {
+        if (record.serial != serial) {
+            continue;
+        }
+        // A record of the device left out, refused or declined says nothing of its firmware.
+        if (const std::optional<bool> whole = imageSentWhole(record)) {
+            return !*whole;
+        }
+    }
+    return false;
 }
 
 RoundSummary summarize(const std::vector<std::optional<BenchResult>>& results) {

@@ -6,6 +6,7 @@
 
 #include "benchevent.h"
 #include "devicereading.h"
+#include "updaterecord.h"
 
 // A round's rules, the same for every program that runs one (zelmark-flash, the bench window):
 // which of the devices read the round updates, and how the round ended. (What stops a round
@@ -18,6 +19,16 @@ bool takenForUpdate(const DeviceReading& reading);
 // Nothing was sent to the device: the one checked went away before its transfer, or another
 // answered in its place.
 bool nothingSent(const BenchResult& result);
+
+// Whether a device whose road ended so is worth another try when it comes back: the image did not
+// go to it whole (its transfer failed, it went away, the round was stopped, or another device
+// answered in its place). A refused device is not, nor one the image went to.
+bool worthAnotherTry(const BenchResult& result);
+
+// The same by the update records (newest first), for a device not seen in this program's rounds:
+// whether the last update that was sent to the device with this serial number did not send the
+// whole image. A device never sent to is not.
+bool worthAnotherTry(const std::vector<RecordSummary>& newestFirst, const DeviceInfo& device);
 
 // How a round ended, from the best to the worst of what the devices taken came to.
 enum class RoundEnd {

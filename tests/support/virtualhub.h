@@ -35,10 +35,18 @@ struct VirtualHub {
             }
             return ForwardingUsb::SI_Write(handle, buffer, bytesToWrite, bytesWritten);
         }
+        zelmark::SiStatus SI_Open(std::uint32_t deviceNum, zelmark::SiHandle* handle) override {
+            if (beforeOpen) {
+                beforeOpen(deviceNum);
+            }
+            return ForwardingUsb::SI_Open(deviceNum, handle);
+        }
         static constexpr std::uint32_t BlockFrameBytes = 518;
         zelmark::VirtualBus& bus;
         // Called with the device's number (as added) and the frame's, counted from 1 per handle.
         std::function<void(std::size_t device, unsigned frame)> beforeBlockFrame;
+        // Called with the bus's number of the device about to be opened.
+        std::function<void(std::uint32_t deviceNum)> beforeOpen;
         std::mutex mutex;
         std::map<zelmark::SiHandle, unsigned> frames;
     };

@@ -24,6 +24,10 @@ inline constexpr Texts SomeAttached{.danish = "%1 Zelmark er tilsluttet.",
 inline constexpr Texts UpdateNone{.danish = "Opdatér", .english = "Update"};
 inline constexpr Texts UpdateOne{.danish = "Opdatér den Zelmark, som passer",
                                  .english = "Update the Zelmark that fits"};
+inline constexpr Texts UpdateAgainOne{.danish = "Opdatér igen den Zelmark, der fejlede",
+                                      .english = "Update again the Zelmark that failed"};
+inline constexpr Texts UpdateAgainSome{.danish = "Opdatér igen de %1 Zelmark, der fejlede",
+                                       .english = "Update again the %1 Zelmarks that failed"};
 inline constexpr Texts UpdateSome{.danish = "Opdatér de %1 Zelmark, som passer",
                                   .english = "Update the %1 Zelmarks that fit"};
 inline constexpr Texts NoneTicked{.danish = "Sæt kryds ved de Zelmark, der skal opdateres.",
@@ -92,6 +96,9 @@ inline constexpr Texts KeepGoing{.danish = "Fortsæt", .english = "Keep going"};
 inline constexpr Texts CloseYes{.danish = "Stop og luk", .english = "Stop and close"};
 
 // Why the window holds off the end of the session (Windows shows it at shutdown).
+// The version an updated device holds before it has been read again: the image's, sent.
+inline constexpr Texts VersionSent{.danish = "%1 (sendt)", .english = "%1 (sent)"};
+
 inline constexpr Texts HoldsShutdown{
     .danish = "Zelmark bliver opdateret: luk ikke computeren, før de er færdige.",
     .english = "Zelmarks are being updated: do not shut down until they are done."};

@@ -35,6 +35,20 @@ inline constexpr Texts BenchStopped{.danish = "Bænken er stoppet; intet er send
                                     .english = "The bench is stopped; nothing was sent."};
 inline constexpr Texts NoneFits{.danish = "Ingen af dem passer; intet er sendt.",
                                 .english = "None of them fits; nothing was sent."};
+// update --again: the devices whose last update went through are left out.
+inline constexpr Texts AgainLeftOut{
+    .danish =
+        "Enhed %1 (serienummer %2) springes over: dens seneste opdatering gik igennem, "
+        "eller ingen er gemt.",
+    .english =
+        "Device %1 (serial %2) is left out: its last update went through, or none is "
+        "recorded."};
+inline constexpr Texts NoneAgain{
+    .danish = "Ingen Zelmark skal opdateres igen: hver af dem fik det nye program sidst.",
+    .english = "No Zelmark needs another try: each got the whole image last time."};
+inline constexpr Texts AgainNeedsRecords{
+    .danish = "--again kræver opdateringsloggene, og de kan ikke læses her.",
+    .english = "--again needs the update records, and they cannot be read here."};
 inline constexpr Texts NoSuchDevices{.danish = "Ingen Zelmark nummer %1 er tilsluttet (%2 fundet).",
                                      .english = "No Zelmark number %1 is attached (%2 found)."};
 

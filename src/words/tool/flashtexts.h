@@ -209,6 +209,9 @@ inline constexpr Texts BenchNeedsInfoOrUpdate{
         "update"};
 inline constexpr Texts VerifyNeedsUpdate{.danish = "--verify hører til update",
                                          .english = "--verify goes with update"};
+inline constexpr Texts AgainNeedsBenchUpdate{
+    .danish = "--again hører til update på en bænk (--all, flere --device eller --port)",
+    .english = "--again goes with update on a bench (--all, more than one --device or --port)"};
 inline constexpr Texts CommandNeeded{
     .danish = "en kommando mangler: image, info, list, records eller update",
     .english = "a command is needed: image, info, list, records or update"};
